@@ -1,0 +1,1 @@
+// Behaviours link as one object library; this unit keeps it non-empty.

@@ -1,0 +1,1 @@
+// Headless back end: see HeadlessBackend.h

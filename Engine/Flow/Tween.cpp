@@ -1,0 +1,88 @@
+#include "Engine/Flow/Tween.h"
+
+#include "Engine/Core/Scene.h"
+#include "Engine/Core/Time.h"
+#include "Engine/Core/Transform.h"
+#include "Engine/Render/Renderer.h"
+
+namespace eng {
+
+float ApplyEase(Ease ease, float t) {
+  switch (ease) {
+    case Ease::Linear: return t;
+    case Ease::OutQuad: return t * (2 - t);
+    case Ease::InQuad: return t * t;
+    case Ease::InOutQuad: return t < 0.5f ? 2 * t * t : -1 + (4 - 2 * t) * t;
+  }
+  return t;
+}
+
+TweenSystem::TweenSystem(const Clock& clock) : clock_(clock) {}
+
+void TweenSystem::Add(Component& target, float from, float to, double duration, Apply apply,
+                      std::function<void()> onComplete, Ease ease) {
+  tweens_.push_back({Ref<Component>(&target), from, to, clock_.time(), duration, apply,
+                     std::move(onComplete), ease, clock_.frame()});
+}
+
+void TweenSystem::Step() {
+  const double now = clock_.time();
+  finished_.clear();
+  size_t keep = 0;
+  const size_t count = tweens_.size();
+  for (size_t i = 0; i < count; ++i) {
+    Tween& tw = tweens_[i];
+    Component* target = tw.target.get();
+    if (!target) continue;
+    if (tw.registeredFrame >= clock_.frame()) {
+      if (keep != i) tweens_[keep] = std::move(tw);
+      ++keep;
+      continue;
+    }
+    if (TimeHasPassed(now, tw.start, tw.duration)) {
+      tw.apply(*target, tw.to);
+      finished_.push_back(std::move(tw));
+      continue;
+    }
+    const float t = static_cast<float>((now - tw.start) / tw.duration);
+    tw.apply(*target, tw.from + (tw.to - tw.from) * ApplyEase(tw.ease, t));
+    if (keep != i) tweens_[keep] = std::move(tw);
+    ++keep;
+  }
+  tweens_.resize(keep);
+  for (Tween& tw : finished_)
+    if (tw.onComplete && tw.target) tw.onComplete();
+  finished_.clear();
+}
+
+void FadeAlpha(SpriteRenderer& sprite, float alpha, double duration,
+               std::function<void()> onComplete, Ease ease) {
+  Scene* scene = sprite.scene();
+  if (!scene) return;
+  scene->tweens().Add(
+      sprite, sprite.color().a, alpha, duration,
+      [](Component& c, float v) {
+        auto& s = static_cast<SpriteRenderer&>(c);
+        Color col = s.color();
+        col.a = v;
+        s.SetColor(col);
+      },
+      std::move(onComplete), ease);
+}
+
+void MoveLocalY(Transform& transform, float y, double duration, std::function<void()> onComplete,
+                Ease ease) {
+  Scene* scene = transform.scene();
+  if (!scene) return;
+  scene->tweens().Add(
+      transform, transform.localPosition().y, y, duration,
+      [](Component& c, float v) {
+        auto& t = static_cast<Transform&>(c);
+        Vec3 p = t.localPosition();
+        p.y = v;
+        t.SetLocalPosition(p);
+      },
+      std::move(onComplete), ease);
+}
+
+}  // namespace eng

@@ -1,0 +1,201 @@
+#include "Engine/Resources/Resources.h"
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "Engine/Core/Log.h"
+
+namespace eng {
+
+namespace {
+ResourceStore* g_resources = nullptr;
+
+bool ParseKind(const std::string& s, AssetKind& out) {
+  if (s == "audio") out = AssetKind::Audio;
+  else if (s == "sprite") out = AssetKind::Sprite;
+  else if (s == "video") out = AssetKind::Video;
+  else if (s == "data") out = AssetKind::Data;
+  else return false;
+  return true;
+}
+
+std::string NameOf(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+}  // namespace
+
+const char* AssetKindName(AssetKind kind) {
+  switch (kind) {
+    case AssetKind::Audio: return "audio";
+    case AssetKind::Sprite: return "sprite";
+    case AssetKind::Video: return "video";
+    case AssetKind::Data: return "data";
+  }
+  return "?";
+}
+
+ResourceStore* Resources() { return g_resources; }
+void SetResources(ResourceStore* store) { g_resources = store; }
+
+bool ResourceStore::IsSafePath(std::string_view path) {
+  if (path.empty() || path.front() == '/' || path.front() == '\\') return false;
+  if (path.find('\\') != std::string_view::npos || path.find('\0') != std::string_view::npos)
+    return false;
+  size_t start = 0;
+  while (start <= path.size()) {
+    const size_t slash = path.find('/', start);
+    const std::string_view part =
+        path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    if (slash == std::string_view::npos) break;
+    start = slash + 1;
+  }
+  return true;
+}
+
+bool ResourceStore::Open(const std::filesystem::path& root, std::string* error) {
+  open_ = false;
+  entries_.clear();
+  root_ = root;
+  const std::filesystem::path indexPath = root / "index.json";
+  std::ifstream in(indexPath, std::ios::binary);
+  if (!in) {
+    if (error) *error = "no resource index at " + indexPath.string();
+    return false;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  const nlohmann::json doc = nlohmann::json::parse(text.str(), nullptr, false, true);
+  if (doc.is_discarded() || !doc.is_object() || !doc.contains("resources") ||
+      !doc["resources"].is_array()) {
+    if (error) *error = "the resource index " + indexPath.string() + " is damaged";
+    return false;
+  }
+  for (const auto& r : doc["resources"]) {
+    AssetKind kind;
+    if (!r.is_object() || !r.contains("path") || !r["path"].is_string() || !r.contains("kind") ||
+        !r["kind"].is_string() || !ParseKind(r["kind"].get<std::string>(), kind) ||
+        !r.contains("file") || !r["file"].is_string()) {
+      if (error) *error = "the resource index " + indexPath.string() + " has a bad entry";
+      entries_.clear();
+      return false;
+    }
+    const std::string path = r["path"].get<std::string>();
+    const std::string file = r["file"].get<std::string>();
+    if (!IsSafePath(path) || !IsSafePath(file)) continue;
+    Entry e{kind, (root / file).string()};
+    if (r.contains("length") && r["length"].is_number()) e.length = r["length"].get<double>();
+    if (r.contains("width") && r["width"].is_number_integer()) e.width = r["width"].get<int>();
+    if (r.contains("height") && r["height"].is_number_integer()) e.height = r["height"].get<int>();
+    entries_.emplace(path, std::move(e));
+  }
+  open_ = true;
+  return true;
+}
+
+void ResourceStore::Add(std::string path, AssetKind kind, std::string file, double length,
+                        int width, int height) {
+  entries_.emplace(std::move(path), Entry{kind, std::move(file), length, width, height});
+  open_ = true;
+}
+
+const ResourceStore::Entry* ResourceStore::Find(std::string_view path, AssetKind kind) const {
+  if (!IsSafePath(path)) return nullptr;
+  auto [lo, hi] = entries_.equal_range(path);
+  for (auto it = lo; it != hi; ++it)
+    if (it->second.kind == kind) return &it->second;
+  return nullptr;
+}
+
+bool ResourceStore::Exists(std::string_view path, AssetKind kind) const {
+  return Find(path, kind) != nullptr;
+}
+
+std::shared_ptr<const Asset> ResourceStore::Load(std::string_view path, AssetKind kind) {
+  ++totalLoads_;
+  auto it = loads_.find(path);
+  if (it == loads_.end()) loads_.emplace(std::string(path), 1);
+  else ++it->second;
+
+  const Entry* e = Find(path, kind);
+  if (!e) return nullptr;
+  std::shared_ptr<Asset> asset;
+  switch (kind) {
+    case AssetKind::Sprite: {
+      auto s = std::make_shared<Sprite>();
+      s->width = e->width;
+      s->height = e->height;
+      asset = s;
+      break;
+    }
+    case AssetKind::Audio: {
+      auto a = std::make_shared<AudioClip>();
+      a->length = e->length;
+      asset = a;
+      break;
+    }
+    case AssetKind::Video: {
+      auto v = std::make_shared<VideoClip>();
+      v->length = e->length;
+      v->width = e->width;
+      v->height = e->height;
+      asset = v;
+      break;
+    }
+    case AssetKind::Data: {
+      auto d = std::make_shared<DataAsset>();
+      std::ifstream in(e->file, std::ios::binary);
+      if (!in) return nullptr;
+      std::stringstream text;
+      text << in.rdbuf();
+      d->text = text.str();
+      asset = d;
+      break;
+    }
+  }
+  asset->name = NameOf(path);
+  asset->path = std::string(path);
+  asset->file = e->file;
+  return asset;
+}
+
+SpritePtr ResourceStore::LoadSprite(std::string_view path) {
+  return std::static_pointer_cast<const Sprite>(Load(path, AssetKind::Sprite));
+}
+AudioClipPtr ResourceStore::LoadAudio(std::string_view path) {
+  return std::static_pointer_cast<const AudioClip>(Load(path, AssetKind::Audio));
+}
+VideoClipPtr ResourceStore::LoadVideo(std::string_view path) {
+  return std::static_pointer_cast<const VideoClip>(Load(path, AssetKind::Video));
+}
+std::shared_ptr<const DataAsset> ResourceStore::LoadData(std::string_view path) {
+  return std::static_pointer_cast<const DataAsset>(Load(path, AssetKind::Data));
+}
+
+std::shared_ptr<LoadRequest> ResourceStore::LoadAsync(std::string_view path, AssetKind kind,
+                                                      int64_t frame) {
+  auto request = std::make_shared<LoadRequest>();
+  request->kind = kind;
+  request->path = std::string(path);
+  request->requestedFrame = frame;
+  pending_.push_back(request);
+  return request;
+}
+
+void ResourceStore::CompletePending(int64_t frame) {
+  size_t keep = 0;
+  for (size_t i = 0; i < pending_.size(); ++i) {
+    auto request = pending_[i];
+    if (request->requestedFrame < frame) {
+      request->asset = Load(request->path, request->kind);
+      request->done = true;
+    } else {
+      pending_[keep++] = std::move(request);
+    }
+  }
+  pending_.resize(keep);
+}
+
+}  // namespace eng

@@ -1,0 +1,26 @@
+#include "Engine/Core/Transform.h"
+#include "Engine/Render/Renderer.h"
+#include "Engine/Scene/TypeRegistry.h"
+
+namespace eng {
+
+namespace {
+void RegisterCoreTypes() {
+  TypeRegistrar<Transform>("Transform", [](TypeBuilder<Transform>& type) {
+    type.Property("localPosition", &Transform::localPosition, &Transform::SetLocalPosition)
+        .Property("localEulerAngles", &Transform::localEulerAngles, &Transform::SetLocalEulerAngles)
+        .Property("localScale", &Transform::localScale, &Transform::SetLocalScale)
+        .Property("position", &Transform::position, &Transform::SetPosition)
+        .Property("eulerAngles", &Transform::eulerAngles, &Transform::SetEulerAngles);
+  });
+}
+}  // namespace
+
+// Every engine module's component types, in one list: the engine is a static library, so
+// registration from static initialisers in its units would be dropped by the linker.
+void RegisterEngineTypes() {
+  RegisterCoreTypes();
+  RegisterRenderTypes();
+}
+
+}  // namespace eng
