@@ -148,6 +148,13 @@ GameObject* Scene::FindByName(std::string_view name) const {
   return nullptr;
 }
 
+void Scene::Clear() {
+  if (playing_) return;
+  roots_.clear();
+  templates_.clear();
+  sortingLayers_ = {"Default"};
+}
+
 void Scene::SetSortingLayers(std::vector<std::string> names) {
   sortingLayers_ = std::move(names);
   if (!HasSortingLayer("Default")) sortingLayers_.insert(sortingLayers_.begin(), "Default");

@@ -71,6 +71,9 @@ class Scene {
   const std::vector<std::string>& sortingLayers() const { return sortingLayers_; }
   bool HasSortingLayer(std::string_view name) const;
 
+  // Drops everything loaded so far; only before play (a failed load leaves nothing behind).
+  void Clear();
+
   // --- the frame
   // Runs the lifecycle of everything shown (after loading) and starts the clock.
   void BeginPlay();

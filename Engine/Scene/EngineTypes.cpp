@@ -1,6 +1,10 @@
+#include "Engine/Anim/Animator.h"
 #include "Engine/Core/Transform.h"
+#include "Engine/Input/Collider2D.h"
 #include "Engine/Render/Renderer.h"
 #include "Engine/Scene/TypeRegistry.h"
+#include "Engine/UI/UiTypes.h"
+#include "Engine/Video/MediaSystem.h"
 
 namespace eng {
 
@@ -20,7 +24,11 @@ void RegisterCoreTypes() {
 // registration from static initialisers in its units would be dropped by the linker.
 void RegisterEngineTypes() {
   RegisterCoreTypes();
+  RegisterAnimTypes();
   RegisterRenderTypes();
+  RegisterMediaTypes();
+  RegisterUITypes();
+  RegisterInputTypes();
 }
 
 }  // namespace eng

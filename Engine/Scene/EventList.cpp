@@ -9,6 +9,9 @@
 namespace eng {
 
 namespace {
+// The pseudo-class of handlers that show or hide their target object.
+constexpr const char* kGameObjectClass = "GameObject";
+
 Component* FindComponentByClass(GameObject& object, const std::string& className) {
   for (const auto& c : object.components())
     if (c->IsAlive() && c->TypeName() == className) return c.get();
@@ -37,6 +40,12 @@ void EventList::Invoke(const Value& eventValue) const {
   for (const EventBinding& b : wired) {
     GameObject* target = b.target.get();
     if (!target) continue;  // destroyed since it was wired
+    if (b.className == kGameObjectClass) {
+      // Showing and hiding objects is wiring of its own (panels, markers).
+      const Value& v = std::holds_alternative<std::monostate>(b.argument) ? eventValue : b.argument;
+      if (const bool* on = std::get_if<bool>(&v)) target->SetActive(*on);
+      continue;
+    }
     Component* component = FindComponentByClass(*target, b.className);
     const TypeInfo* type = component ? component->typeInfo() : nullptr;
     if (!type || !BindingArguments(b, eventValue, *type, args)) {
@@ -91,12 +100,24 @@ bool FieldCodec<EventList>::Load(EventList& out, const nlohmann::json& j, LoadCo
         return false;
       }
     }
+    const int arity = std::holds_alternative<std::monostate>(b.argument) ? -1 : 1;
+    if (b.className == kGameObjectClass) {
+      if (b.operation != "SetActive" || (arity == 1 && !std::holds_alternative<bool>(b.argument))) {
+        ctx.Error("handler " + std::to_string(i) + ": GameObject offers SetActive(true/false)");
+        return false;
+      }
+      EventBinding* slot = &b;
+      const std::string path = h["target"].get<std::string>();
+      ctx.Defer([slot, path](LoadContext& c) {
+        if (GameObject* object = c.ResolveObject(path)) slot->target = Ref<GameObject>(object);
+      });
+      continue;
+    }
     const TypeInfo* type = TypeRegistry::Get().Find(b.className);
     if (!type) {
       ctx.Error("handler " + std::to_string(i) + ": unknown class " + b.className);
       return false;
     }
-    const int arity = std::holds_alternative<std::monostate>(b.argument) ? -1 : 1;
     const OperationInfo* op = type->FindOperation(b.operation, arity);
     if (!op) {
       ctx.Error("handler " + std::to_string(i) + ": " + b.className + " has no operation " +

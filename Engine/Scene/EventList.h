@@ -1,7 +1,9 @@
 #pragma once
 // An event list: handlers wired in the scene as (target object, class, operation, optional
 // fixed argument), plus listeners added from code. Button clicks, toggle and slider
-// changes, press events and effect events are all event lists.
+// changes, press events and effect events are all event lists. The class "GameObject" with
+// the operation "SetActive" (argument true/false, or the event's own bool) shows or hides the
+// target object.
 #include <functional>
 #include <string>
 #include <vector>

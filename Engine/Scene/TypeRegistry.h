@@ -41,6 +41,8 @@ struct TypeInfo {
   std::function<std::unique_ptr<Component>()> create;
   std::vector<FieldInfo> fields;
   std::vector<OperationInfo> operations;
+  // The class-wide `instance` of a manager class, when it has one.
+  std::function<Component*()> instance;
 
   const FieldInfo* FindField(std::string_view field) const;
   // With `arity` < 0, the first operation of that name.
@@ -127,6 +129,12 @@ class TypeBuilder {
     };
     f.remap = [](Component&, const RemapTable&) {};
     info_.fields.push_back(std::move(f));
+    return *this;
+  }
+
+  // The class publishes itself in a class-wide `instance` (the scene registry).
+  TypeBuilder& Instance(Ref<T>* instance) {
+    info_.instance = [instance]() -> Component* { return instance->get(); };
     return *this;
   }
 

@@ -1,0 +1,74 @@
+#pragma once
+// The device controller: the device's state and form key, the transformation sequence,
+// opening and closing, the ring of form icons, the waiting loop and the long press.
+#include <string>
+
+#include "Engine/Anim/Animator.h"
+#include "Engine/Core/Behaviour.h"
+#include "Engine/Core/Transform.h"
+#include "Engine/UI/Controls.h"
+
+class Character;
+
+class VessaRiseEye : public eng::BehaviourOf<VessaRiseEye> {
+ public:
+  eng::Ref<Character> curChar;
+  static inline eng::Ref<VessaRiseEye> instance;
+  eng::Ref<eng::GameObject> kaelo;
+  eng::Ref<eng::GameObject> kaeloRed;
+  eng::Ref<eng::GameObject> kaeloBlue;
+  eng::Ref<eng::GameObject> kaeloPelioRise;
+  eng::Ref<eng::GameObject> kaeloBeyond;
+  eng::Ref<eng::GameObject> kaeloSy;
+  eng::Ref<eng::GameObject> kaeloYx;
+  eng::Ref<eng::Transform> charPos;
+  eng::Ref<eng::Animator> buttonAni;
+  eng::Ref<eng::GameObject> img;
+  eng::Ref<eng::GameObject> huan;
+  eng::Ref<eng::GameObject> openHuanIcon;
+  eng::Ref<eng::Transform> PosPelioRise;
+  eng::RoutineHandle waitCoroutine;
+  int targetId = 0;
+  eng::Ref<eng::GameObject> waitBg;
+  eng::Ref<eng::GameObject> henshinBg;
+  eng::Ref<eng::GameObject> henshinKaeloBg;
+  std::string Trans;
+  eng::Ref<eng::Button> openWallIcon;
+  bool isReadyHenshin = false;
+  eng::Ref<eng::GameObject> dfall;
+  bool isCape = true;
+  eng::Ref<eng::Animator> kaeloEye;
+  eng::Ref<eng::GameObject> openVessaRiseEye;
+  eng::Ref<eng::GameObject> openCard;
+  eng::Ref<eng::GameObject> backIcon;
+  bool isHenshin = false;
+  bool isHenshining = false;
+  bool isWaiting = false;
+  eng::Ref<eng::Toggle> toggle;
+  eng::Ref<eng::GameObject> settingButton;
+  eng::Ref<eng::GameObject> changeSizePanel;
+  eng::Vec3 oriScale{1, 1, 1};
+  bool isSyyx = false;
+  eng::Ref<eng::GameObject> yzz;
+
+  void Awake() override;
+  void Start() override;
+
+  // Video mode: the toggle switched on.
+  bool VideoMode() const;
+
+  void ShowKaeloBg();
+  void PressKaeloEyeButton();
+  void PressButton();
+  void PlayHenshinVideo();
+  eng::Routine InitChar();
+
+  void OpenVessaRiseEye();
+  void CloseVessaRiseEye();
+  void OpenHuan();
+  void CloseHuan();
+  void TouchHuan(int index);
+  eng::Routine PlayWait(std::string audioName, float times, float delay, bool flag);
+  void PressButtonLong();
+  void DestroyCurChar();
+};

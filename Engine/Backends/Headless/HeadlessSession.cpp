@@ -1,0 +1,65 @@
+#include "Engine/Backends/Headless/HeadlessSession.h"
+
+#include "Engine/Core/Application.h"
+#include "Engine/Scene/AssetsRoot.h"
+#include "Engine/Scene/SceneLoader.h"
+#include "Engine/Storage/DataFolder.h"
+#include "Engine/Video/VideoPlayer.h"
+
+namespace eng {
+
+HeadlessSession::~HeadlessSession() { Shutdown(); }
+
+bool HeadlessSession::Start(const SessionOptions& options, std::string* error) {
+  options_ = options;
+  if (options_.fps <= 0) options_.fps = 60;
+  std::string why;
+  if (!resources_.Open(options_.resources, &why)) {
+    if (error) *error = why + " (build the project to make the resources, or pass --resources DIR)";
+    return false;
+  }
+  SetResources(&resources_);
+  SetDataFolder(options_.dataDir.empty() ? DefaultDataFolder() : options_.dataDir);
+  prefs_ = std::make_unique<KeyValueStore>(DataPath("prefs.json"));
+  prefs_->Load();
+  SetPrefs(prefs_.get());
+  SetAssetsRoot(std::filesystem::absolute(options_.scene).parent_path().parent_path());
+  VideoPlayer::SetDefaultPrepareFrames(options_.prepareFrames);
+  return LoadScene(error);
+}
+
+bool HeadlessSession::LoadScene(std::string* error) {
+  scene_ = std::make_unique<Scene>(options_.seed);
+  std::string why;
+  if (!eng::LoadScene(*scene_, options_.scene, &why)) {
+    if (error) *error = why;
+    scene_.reset();
+    return false;
+  }
+  scene_->BeginPlay();
+  return true;
+}
+
+void HeadlessSession::EndScene() {
+  if (!scene_) return;
+  scene_->Teardown();
+  scene_.reset();
+  if (prefs_) prefs_->Save();
+}
+
+bool HeadlessSession::Restart(std::string* error) {
+  EndScene();
+  return LoadScene(error);
+}
+
+void HeadlessSession::Shutdown() {
+  EndScene();
+  if (Prefs() == prefs_.get()) SetPrefs(nullptr);
+  if (Resources() == &resources_) SetResources(nullptr);
+}
+
+void HeadlessSession::Frame() {
+  if (scene_) scene_->Tick(frameSeconds());
+}
+
+}  // namespace eng

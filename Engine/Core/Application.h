@@ -1,0 +1,29 @@
+#pragma once
+// App-wide services that outlive a scene: the target frame rate, opening a web page, and
+// the persistent key-value store. The app (or a test) plugs in the real implementations.
+#include <string>
+
+namespace eng {
+
+class KeyValueStore;
+
+// Hands a URL to the system's browser. Implementations never pass it through a shell.
+class UrlOpener {
+ public:
+  virtual ~UrlOpener() = default;
+  virtual bool Open(const std::string& url) = 0;
+};
+
+namespace Application {
+void SetTargetFrameRate(int fps);
+int targetFrameRate();
+// Records the request in the trace and hands the URL to the opener, if one is plugged in.
+void OpenURL(const std::string& url);
+void SetUrlOpener(UrlOpener* opener);
+}  // namespace Application
+
+// The store of the user's preferences; null when none is plugged in.
+KeyValueStore* Prefs();
+void SetPrefs(KeyValueStore* store);
+
+}  // namespace eng

@@ -1,0 +1,172 @@
+#include "Engine/Storage/AtomicFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "Engine/Core/Log.h"
+#include "Engine/Core/Trace.h"
+#include "Engine/Storage/DataFolder.h"
+
+namespace eng {
+
+namespace fs = std::filesystem;
+
+namespace {
+std::string ErrorText(int error) { return std::generic_category().message(error); }
+
+void TraceFile(const char* op, const fs::path& file, size_t bytes) {
+  Trace::Emit("file", {{"op", op}, {"path", RelativeToDataFolder(file)}, {"bytes", bytes}});
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      if (written == 0) errno = EIO;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+  return true;
+}
+
+// Unique per process and per write, so two instances of the app saving at once each rename
+// a whole file of their own instead of writing into one temporary file together.
+int CreateTemporaryBeside(const fs::path& file, fs::path* temporary) {
+  static unsigned serial = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    *temporary = file;
+    *temporary += ".tmp." + std::to_string(::getpid()) + "." + std::to_string(++serial);
+    const int fd = ::open(temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// Makes the rename itself survive a power cut. Best effort: not every file system can sync a
+// folder, and the new file is already complete either way.
+void SyncFolder(const fs::path& folder) {
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::fsync(fd);
+  ::close(fd);
+}
+}  // namespace
+
+bool WriteFileAtomically(const fs::path& file, std::string_view bytes) {
+  fs::path temporary;
+  const auto fail = [&](const std::string& why) {
+    if (!temporary.empty()) {
+      std::error_code ignored;
+      fs::remove(temporary, ignored);
+    }
+    Log::Error("Could not write " + DisplayPath(file) + ": " + why);
+    return false;
+  };
+  if (!file.has_filename()) return fail("no file name");
+  const fs::path folder = file.parent_path();
+  if (!folder.empty()) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) return fail("cannot create the folder (" + ec.message() + ")");
+  }
+  const int fd = CreateTemporaryBeside(file, &temporary);
+  if (fd < 0) {
+    const int error = errno;
+    temporary.clear();
+    return fail("cannot create a temporary file (" + ErrorText(error) + ")");
+  }
+  bool written = WriteAll(fd, bytes);
+  int error = errno;
+  // EINVAL: this kind of file cannot be synced at all, which is no reason to lose the write.
+  if (written && ::fsync(fd) != 0 && errno != EINVAL) {
+    written = false;
+    error = errno;
+  }
+  if (::close(fd) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  if (!written) return fail("cannot write the temporary file (" + ErrorText(error) + ")");
+  if (::rename(temporary.c_str(), file.c_str()) != 0) {
+    return fail("cannot replace the file (" + ErrorText(errno) + ")");
+  }
+  SyncFolder(folder);
+  TraceFile("write", file, bytes.size());
+  return true;
+}
+
+FileRead ReadFileCapped(const fs::path& file, size_t maxBytes) {
+  FileRead result;
+  // Non-blocking so that a pipe put in the file's place cannot hang the app at open.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR) return result;
+    result.status = FileReadStatus::Unreadable;
+    result.error = ErrorText(error);
+    return result;
+  }
+  const auto finish = [&](FileReadStatus status, std::string error) {
+    ::close(fd);
+    result.status = status;
+    result.error = std::move(error);
+    if (status != FileReadStatus::Ok) result.bytes.clear();
+    return std::move(result);
+  };
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return finish(FileReadStatus::Unreadable, ErrorText(errno));
+  if (!S_ISREG(info.st_mode)) return finish(FileReadStatus::Unreadable, "not a regular file");
+  char buffer[16384];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return finish(FileReadStatus::Unreadable, ErrorText(errno));
+    if (got == 0) break;
+    if (static_cast<size_t>(got) > maxBytes - result.bytes.size()) {
+      return finish(FileReadStatus::TooLarge, "larger than " + std::to_string(maxBytes) + " bytes");
+    }
+    result.bytes.append(buffer, static_cast<size_t>(got));
+  }
+  TraceFile("read", file, result.bytes.size());
+  return finish(FileReadStatus::Ok, {});
+}
+
+std::optional<std::string> ReadWholeFile(const fs::path& file, size_t maxBytes) {
+  FileRead read = ReadFileCapped(file, maxBytes);
+  if (read.status == FileReadStatus::Ok) return std::move(read.bytes);
+  if (read.status != FileReadStatus::Missing) {
+    Log::Error("Could not read " + DisplayPath(file) + ": " + read.error);
+  }
+  return std::nullopt;
+}
+
+fs::path KeepAside(const fs::path& file) {
+  const auto failed = [&](const std::string& why) {
+    Log::Error("Could not keep " + DisplayPath(file) + " aside: " + why);
+    return fs::path();
+  };
+  constexpr int kMostCopies = 1000;
+  for (int copy = 1; copy <= kMostCopies; ++copy) {
+    fs::path aside = file;
+    aside += copy == 1 ? std::string(".damaged") : ".damaged." + std::to_string(copy);
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(aside, ec);
+    if (status.type() != fs::file_type::not_found) {
+      if (ec) return failed(ec.message());
+      continue;
+    }
+    fs::rename(file, aside, ec);
+    if (ec) return failed(ec.message());
+    return aside;
+  }
+  return failed(std::to_string(kMostCopies) + " damaged copies are there already");
+}
+
+}  // namespace eng

@@ -1,0 +1,40 @@
+#pragma once
+// Whole-file reads and writes for the small files the app keeps. A write replaces the file
+// atomically: the old content stays until the new one is safely on disk, so a crash or a full
+// disk never leaves half a file. Each real write and read emits the trace event `file`
+// {"op": "write"|"read", "path": <relative to the data folder>, "bytes": n}.
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace eng {
+
+// Writes a temporary file beside `file`, flushes it to disk and renames it over `file`; the
+// folder is created when missing. On failure the temporary file is removed, the old file is
+// left as it was, an error naming the file is logged, and the result is false.
+bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes);
+
+enum class FileReadStatus { Missing, Ok, TooLarge, Unreadable };
+
+struct FileRead {
+  FileReadStatus status = FileReadStatus::Missing;
+  std::string bytes;  // the content when Ok
+  std::string error;  // why, when TooLarge or Unreadable
+};
+
+// Reads at most maxBytes; never allocates more. Logs nothing: the caller knows what a
+// missing or bad file means to it.
+FileRead ReadFileCapped(const std::filesystem::path& file, size_t maxBytes);
+
+// The content, or absent when the file is missing, unreadable or larger than maxBytes; the
+// last two are logged as errors.
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& file, size_t maxBytes);
+
+// Renames a damaged file beside itself to "<name>.damaged", or "<name>.damaged.2", ".3"...
+// when taken, so that a fresh start does not overwrite what the user may want back. Returns
+// the new path, or an empty path (with an error logged) when the file could not be moved.
+std::filesystem::path KeepAside(const std::filesystem::path& file);
+
+}  // namespace eng

@@ -1,0 +1,23 @@
+#pragma once
+// A fresh folder under the system's temporary folder, removed with everything in it.
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace eng::test {
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  // Writes `text` to `relative` (folders made as needed) and returns the full path.
+  std::filesystem::path Write(std::string_view relative, std::string_view text) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace eng::test
