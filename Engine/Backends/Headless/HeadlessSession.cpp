@@ -20,15 +20,16 @@ bool HeadlessSession::Start(const SessionOptions& options, std::string* error) {
   }
   SetResources(&resources_);
   SetDataFolder(options_.dataDir.empty() ? DefaultDataFolder() : options_.dataDir);
-  prefs_ = std::make_unique<KeyValueStore>(DataPath("prefs.json"));
-  prefs_->Load();
-  SetPrefs(prefs_.get());
   SetAssetsRoot(std::filesystem::absolute(options_.scene).parent_path().parent_path());
   VideoPlayer::SetDefaultPrepareFrames(options_.prepareFrames);
   return LoadScene(error);
 }
 
 bool HeadlessSession::LoadScene(std::string* error) {
+  // A new start reads the store from disk, as the app does when it is launched again.
+  prefs_ = std::make_unique<KeyValueStore>(DataPath("prefs.json"));
+  prefs_->Load();
+  SetPrefs(prefs_.get());
   scene_ = std::make_unique<Scene>(options_.seed);
   std::string why;
   if (!eng::LoadScene(*scene_, options_.scene, &why)) {

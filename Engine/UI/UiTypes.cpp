@@ -1,0 +1,60 @@
+#include "Engine/UI/UiTypes.h"
+
+#include "Engine/Resources/AssetCodec.h"
+#include "Engine/UI/Canvas.h"
+#include "Engine/UI/Controls.h"
+#include "Engine/UI/Graphics.h"
+
+namespace eng {
+
+namespace {
+template <class T>
+TypeBuilder<T>& ControlFields(TypeBuilder<T>& type) {
+  return EnabledField(type).Field("interactable", &T::interactable);
+}
+
+template <class T>
+void TextFields(TypeBuilder<T>& type) {
+  EnabledField(type)
+      .Property("text", &T::text, &T::SetText)
+      .Operation("SetText", &T::SetText);
+}
+}  // namespace
+
+void RegisterUITypes() {
+  TypeRegistrar<Canvas>("Canvas", [](TypeBuilder<Canvas>& type) { EnabledField(type); });
+  TypeRegistrar<GraphicRaycaster>("GraphicRaycaster",
+                                  [](TypeBuilder<GraphicRaycaster>& type) { EnabledField(type); });
+  TypeRegistrar<Image>("Image", [](TypeBuilder<Image>& type) {
+    EnabledField(type)
+        .Field("sprite", &Image::sprite)
+        .Field("color", &Image::color)
+        .Field("raycastTarget", &Image::raycastTarget);
+  });
+  TypeRegistrar<Text>("Text", [](TypeBuilder<Text>& type) { TextFields(type); });
+  TypeRegistrar<TextMesh>("TextMesh", [](TypeBuilder<TextMesh>& type) { TextFields(type); });
+  TypeRegistrar<Button>("Button", [](TypeBuilder<Button>& type) {
+    ControlFields(type).Field("onClick", &Button::onClick);
+  });
+  TypeRegistrar<Toggle>("Toggle", [](TypeBuilder<Toggle>& type) {
+    ControlFields(type)
+        .Property("isOn", &Toggle::isOn, &Toggle::SetIsOnWithoutNotify)
+        .Field("graphic", &Toggle::graphic)
+        .Field("onValueChanged", &Toggle::onValueChanged)
+        .Operation("SetIsOn", &Toggle::SetIsOn)
+        .Operation("SetIsOnWithoutNotify", &Toggle::SetIsOnWithoutNotify);
+  });
+  // The range comes before the value, so that a loaded value is placed in the loaded range.
+  TypeRegistrar<Slider>("Slider", [](TypeBuilder<Slider>& type) {
+    ControlFields(type)
+        .Property("minValue", &Slider::minValue, &Slider::SetMinValue)
+        .Property("maxValue", &Slider::maxValue, &Slider::SetMaxValue)
+        .Property("wholeNumbers", &Slider::wholeNumbers, &Slider::SetWholeNumbers)
+        .Property("value", &Slider::value, &Slider::SetValueWithoutNotify)
+        .Field("onValueChanged", &Slider::onValueChanged)
+        .Operation("SetValue", &Slider::SetValue)
+        .Operation("SetValueWithoutNotify", &Slider::SetValueWithoutNotify);
+  });
+}
+
+}  // namespace eng

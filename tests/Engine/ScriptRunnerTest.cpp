@@ -1,0 +1,181 @@
+// Scripted runs: the command language, targets, probes, calls, input through the event
+// system, restarts against the same data folder, and errors that name the script line.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "Engine/Backends/Headless/HeadlessSession.h"
+#include "Engine/Backends/Headless/ScriptRunner.h"
+#include "Engine/Core/Application.h"
+#include "Engine/Core/Behaviour.h"
+#include "Engine/Scene/TypeRegistry.h"
+#include "Engine/Storage/KeyValueStore.h"
+#include "tests/Support/SceneFixture.h"
+#include "tests/Support/TempDir.h"
+
+using namespace eng;
+
+namespace {
+class Counter : public BehaviourOf<Counter> {
+ public:
+  static inline Ref<Counter> instance;
+  int count = 0;
+  std::string label;
+  Ref<GameObject> partner;
+  std::vector<Ref<GameObject>> list;
+  void Awake() override {
+    if (!instance) instance = this;
+    count = Prefs() ? Prefs()->GetInt("count", 0) : 0;
+  }
+  void Add(int n) {
+    count += n;
+    if (Prefs()) Prefs()->SetInt("count", count);
+  }
+  void Label(std::string text, bool upper) { label = upper ? text + "!" : text; }
+  void Bump() { Add(1); }
+};
+}  // namespace
+
+RISEEYE_REGISTER(Counter) {
+  type.Instance(&Counter::instance)
+      .Field("count", &Counter::count)
+      .Field("label", &Counter::label)
+      .Field("partner", &Counter::partner)
+      .Field("list", &Counter::list)
+      .Operation("Add", &Counter::Add)
+      .Operation("Label", &Counter::Label)
+      .Operation("Bump", &Counter::Bump);
+}
+
+class Script : public ::testing::Test {
+ protected:
+  Script() {
+    dir.Write("Resources/index.json", R"({"version": 1, "resources": []})");
+    dir.Write("Assets/Scenes/S.scene.json", R"({"objects": [
+      {"name": "Hidden", "active": false, "components": [{"type": "Counter"}]},
+      {"name": "Box", "components": [{"type": "Counter", "partner": "/Other/Deep",
+                                      "list": ["/Box", "/Other"]}]},
+      {"name": "Other", "children": [{"name": "Deep"}]}
+    ]})");
+    SessionOptions o;
+    o.scene = dir.path() / "Assets/Scenes/S.scene.json";
+    o.resources = dir.path() / "Resources";
+    o.dataDir = dir.path() / "data";
+    std::string error;
+    EXPECT_TRUE(session.Start(o, &error)) << error;
+  }
+  ~Script() override { Counter::instance.reset(); }
+
+  bool Run(const std::string& text) {
+    std::istringstream in(text);
+    ScriptRunner runner(session);
+    error.clear();
+    return runner.Run(in, "s.txt", &error);
+  }
+  std::vector<nlohmann::json> Probes() { return trace.Of("probe"); }
+
+  test::TempDir dir;
+  test::TraceCapture trace;
+  HeadlessSession session;
+  std::string error;
+};
+
+TEST_F(Script, TargetsProbesAndCalls) {
+  ASSERT_TRUE(Run(R"(# comment
+    echo "two words"
+    call /Box Counter.Add 2
+    call #Box Counter.Label "a b" true
+    get @Counter Counter.count
+    get @Counter.partner GameObject.name
+    get @Counter.list[1] GameObject.activeInHierarchy
+    get #Hidden GameObject.activeInHierarchy
+    get /Box Counter.label
+    frames 3
+    wait 0.5
+    get /Box Transform.localPosition
+  )")) << error;
+  auto p = Probes();
+  ASSERT_EQ(p.size(), 6u);
+  EXPECT_EQ(p[0]["value"], 2);
+  EXPECT_EQ(p[0]["object"], "/Box") << "@Class is the class's instance";
+  EXPECT_EQ(p[1]["value"], "Deep");
+  EXPECT_EQ(p[2]["value"], true);
+  EXPECT_EQ(p[3]["value"], false);
+  EXPECT_EQ(p[4]["value"], "a b!");
+  EXPECT_EQ(p[5]["frame"], 3 + 30);
+  ASSERT_EQ(trace.Count("mark"), 1);
+  EXPECT_EQ(trace.Of("mark")[0]["text"], "two words");
+}
+
+TEST_F(Script, RestartKeepsTheDataFolder) {
+  ASSERT_TRUE(Run("call /Box Counter.Add 5\nrestart\nget /Box Counter.count\n")) << error;
+  ASSERT_EQ(Probes().size(), 1u);
+  EXPECT_EQ(Probes()[0]["value"], 5) << "the store was saved at teardown and read again";
+  ASSERT_EQ(trace.Count("file"), 2) << "saved at teardown, read back at the new start";
+  EXPECT_EQ(trace.Of("file")[0]["op"], "write");
+  EXPECT_EQ(trace.Of("file")[1]["op"], "read");
+}
+
+TEST_F(Script, CommandsThatCannotRunNameTheLine) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"frames 1\nfly", "s.txt:2: unknown command fly"},
+      {"get /Nope GameObject.name", "no object /Nope"},
+      {"get /Box Counter.nope", "Counter has no field nope"},
+      {"call /Box Counter.Add x", "argument 1 must be a whole number"},
+      {"call /Box Counter.Add 1.5", "argument 1 must be a whole number"},
+      {"call /Box Counter.Add", "Counter has no operation Add taking 0 arguments"},
+      {"call /Box Nope.Add 1", "no Nope on /Box"},
+      {"call @Nope.x Counter.Add 1", "unknown class Nope"},
+      {"get @Counter.list[7] GameObject.name", "Counter.list has no entry 7"},
+      {"wait -1", "wait takes seconds"},
+      {"echo \"open", "a quoted argument is not closed"},
+      {"toggle /Box maybe", "toggle takes on or off"},
+      {"toggle /Box on", "no Toggle on /Box"},
+  };
+  for (const auto& [script, expect] : cases) {
+    EXPECT_FALSE(Run(script)) << script;
+    EXPECT_NE(error.find(expect), std::string::npos) << script << " -> " << error;
+    EXPECT_EQ(error.rfind("s.txt:", 0), 0u) << error;
+  }
+}
+
+TEST(ScriptArguments, QuotesAndEscapes) {
+  std::vector<std::string> out;
+  std::string error;
+  ASSERT_TRUE(ScriptRunner::SplitArguments(R"(say "a \"b\" c" d  "")", out, &error));
+  EXPECT_EQ(out, (std::vector<std::string>{"say", "a \"b\" c", "d", ""}));
+}
+
+namespace {
+// A scene with a button, a toggle and a slider under a canvas, and a collider in the world.
+class ScriptInput : public Script {};
+}  // namespace
+
+TEST_F(ScriptInput, PressReleaseClickToggleAndSlideGoThroughTheEventSystem) {
+  dir.Write("Assets/Scenes/S.scene.json", R"({"objects": [
+    {"name": "Camera", "components": [{"type": "Camera"}, {"type": "Physics2DRaycaster"}]},
+    {"name": "Box", "components": [{"type": "Counter"}, {"type": "BoxCollider2D"},
+      {"type": "PressEvents", "onPressBegin": [{"target": "/Box", "class": "Counter", "op": "Bump"}]}]},
+    {"name": "Canvas", "components": [{"type": "Canvas"}, {"type": "GraphicRaycaster"}], "children": [
+      {"name": "Button", "components": [{"type": "Image"}, {"type": "Button",
+        "onClick": [{"target": "/Box", "class": "Counter", "op": "Add", "arg": 10}]}]},
+      {"name": "Toggle", "components": [{"type": "Toggle"}]},
+      {"name": "Slider", "components": [{"type": "Slider", "minValue": 0, "maxValue": 1}]}
+    ]}
+  ]})");
+  ASSERT_TRUE(Run(R"(restart
+    press /Box
+    release
+    click /Canvas/Button
+    toggle /Canvas/Toggle on
+    slide /Canvas/Slider 0.25
+    get /Box Counter.count
+    get /Canvas/Toggle Toggle.isOn
+    get /Canvas/Slider Slider.value
+  )")) << error;
+  auto p = Probes();
+  ASSERT_GE(p.size(), 3u);
+  EXPECT_EQ(p[0]["value"], 11) << "press begin on the collider, then the button's click";
+  EXPECT_EQ(p[1]["value"], true);
+  EXPECT_FLOAT_EQ(p[2]["value"].get<float>(), 0.25f);
+}
