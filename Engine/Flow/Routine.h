@@ -135,6 +135,9 @@ struct NextFrame {
 };
 
 // Waits until the predicate holds; it is tested once per frame, from the next frame on.
+// GCC 12 destroys a lambda written inside the co_await expression one time too many: capture
+// by reference or raw pointer only (never a shared_ptr by value), or name the awaiter first.
+// For background loads use co_await WaitForLoad(request) (Engine/Video/MediaSystem.h).
 template <class F>
 struct WaitUntilAwaiter : WaitCondition {
   explicit WaitUntilAwaiter(F f) : predicate(std::move(f)) {}

@@ -161,6 +161,11 @@ std::shared_ptr<const Asset> ResourceStore::Load(std::string_view path, AssetKin
   return asset;
 }
 
+int ResourceStore::LoadCount(std::string_view path) const {
+  auto it = loads_.find(path);
+  return it == loads_.end() ? 0 : it->second;
+}
+
 SpritePtr ResourceStore::LoadSprite(std::string_view path) {
   return std::static_pointer_cast<const Sprite>(Load(path, AssetKind::Sprite));
 }

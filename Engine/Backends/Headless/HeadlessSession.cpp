@@ -4,6 +4,7 @@
 #include "Engine/Scene/AssetsRoot.h"
 #include "Engine/Scene/SceneLoader.h"
 #include "Engine/Storage/DataFolder.h"
+#include "Engine/Video/MediaSystem.h"
 #include "Engine/Video/VideoPlayer.h"
 
 namespace eng {
@@ -37,6 +38,8 @@ bool HeadlessSession::LoadScene(std::string* error) {
     scene_.reset();
     return false;
   }
+  // Background loads complete in the media step even in a scene without a video player.
+  scene_->System<MediaSystem>();
   scene_->BeginPlay();
   return true;
 }

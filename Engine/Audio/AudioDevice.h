@@ -1,0 +1,44 @@
+#pragma once
+// What a sound back end implements to make the audio channels audible (a mixer on the
+// desktop, Web Audio in the browser). Calls are made per channel, identified by its
+// AudioSource, which stays at one address until CloseChannel. The engine's own bookkeeping
+// in AudioSource is the truth for positions and ends; a device only has to follow it.
+//
+// Every call does nothing unless a back end overrides it: the base class itself is the null
+// device that the headless back end uses, and a back end can leave out what it cannot serve.
+#include "Engine/Resources/Resources.h"
+
+namespace eng {
+
+class AudioSource;
+
+class AudioDevice {
+ public:
+  virtual ~AudioDevice() = default;
+
+  // The channel's own clip (clip.file on disk), from the start.
+  virtual void PlayClip(const AudioSource& channel, const AudioClip& clip, float volume,
+                        bool loop) {}
+  virtual void PauseClip(const AudioSource& channel) {}
+  virtual void ResumeClip(const AudioSource& channel) {}
+  virtual void StopClip(const AudioSource& channel) {}
+  virtual void SeekClip(const AudioSource& channel, double seconds) {}
+  virtual void SetClipLoop(const AudioSource& channel, bool loop) {}
+
+  // Layers `clip` over whatever the channel plays, at volumeScale × the channel's volume.
+  virtual void PlayOneShot(const AudioSource& channel, const AudioClip& clip, float volumeScale,
+                           float channelVolume) {}
+  // Scales the own clip and every one-shot of the channel, those playing included.
+  virtual void SetChannelVolume(const AudioSource& channel, float volume) {}
+  // Ends the own clip and every one-shot.
+  virtual void StopChannel(const AudioSource& channel) {}
+  // The channel goes away; nothing more will be asked about it.
+  virtual void CloseChannel(const AudioSource& channel) {}
+};
+
+// The device in use: the one set, else the null device.
+AudioDevice& CurrentAudioDevice();
+// Not owned; null goes back to the null device.
+void SetAudioDevice(AudioDevice* device);
+
+}  // namespace eng

@@ -1,0 +1,37 @@
+#pragma once
+// What a video back end implements to decode and show the players' clips (a decoder on the
+// desktop, a video element in the browser). Calls are made per player, which stays at one
+// address until Close. The engine keeps the playback position itself from game time; a
+// device follows it and says when a preparation has finished on its side.
+//
+// Every call does nothing unless a back end overrides it: the base class itself is the null
+// device that the headless back end uses, where a preparation finishes after the player's
+// frame count alone.
+#include "Engine/Resources/Resources.h"
+
+namespace eng {
+
+class VideoPlayer;
+
+class VideoDevice {
+ public:
+  virtual ~VideoDevice() = default;
+
+  // Opens clip.file and decodes up to its first picture.
+  virtual void Prepare(const VideoPlayer& player, const VideoClip& clip) {}
+  // Asked once the player's preparation frames have passed; false holds it back a frame.
+  virtual bool PrepareDone(const VideoPlayer& player) { return true; }
+  virtual void Play(const VideoPlayer& player, double fromSeconds) {}
+  // A looping clip passed its end and goes on from `seconds`.
+  virtual void Seek(const VideoPlayer& player, double seconds) {}
+  virtual void Stop(const VideoPlayer& player) {}
+  // The player's clip is gone (cleared, replaced) or the player itself goes away.
+  virtual void Close(const VideoPlayer& player) {}
+};
+
+// The device in use: the one set, else the null device.
+VideoDevice& CurrentVideoDevice();
+// Not owned; null goes back to the null device.
+void SetVideoDevice(VideoDevice* device);
+
+}  // namespace eng
