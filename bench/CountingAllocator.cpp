@@ -4,6 +4,17 @@
 #include <cstdlib>
 #include <new>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define RISEEYE_COUNTS_ALLOCATIONS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define RISEEYE_COUNTS_ALLOCATIONS 0
+#endif
+#endif
+#ifndef RISEEYE_COUNTS_ALLOCATIONS
+#define RISEEYE_COUNTS_ALLOCATIONS 1
+#endif
+
 namespace {
 std::atomic<bool> g_counting{false};
 std::atomic<std::size_t> g_count{0};
@@ -15,6 +26,7 @@ void* Allocate(std::size_t size) {
 }
 }  // namespace
 
+#if RISEEYE_COUNTS_ALLOCATIONS
 void* operator new(std::size_t size) { return Allocate(size); }
 void* operator new[](std::size_t size) { return Allocate(size); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
@@ -23,6 +35,7 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#endif
 
 namespace bench {
 void StartCountingAllocations() {
@@ -33,4 +46,5 @@ std::size_t StopCountingAllocations() {
   g_counting = false;
   return g_count;
 }
+bool CountingAllocationsWorks() { return RISEEYE_COUNTS_ALLOCATIONS != 0; }
 }  // namespace bench

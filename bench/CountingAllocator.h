@@ -7,4 +7,6 @@ namespace bench {
 void StartCountingAllocations();
 // Allocations since the last start.
 std::size_t StopCountingAllocations();
+// False under the address sanitizer, which brings its own operator new.
+bool CountingAllocationsWorks();
 }  // namespace bench

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "Engine/Anim/Animator.h"
+#include "Engine/Anim/AnimatorControllerFile.h"
 #include "Engine/Core/Behaviour.h"
 #include "Engine/Core/Scene.h"
 #include "Engine/Core/Transform.h"
@@ -64,9 +65,13 @@ struct Load {
 };
 
 AnimatorControllerPtr Load::MakeBenchController() {
-  return MakeSingleClipController("loop", 1.0, true,
-                                  {{"", AnimProperty::PositionY, {{0, 0}, {0.5f, 1}, {1, 0}}}},
-                                  {{0.5, "Beat"}});
+  std::string problem;
+  return ParseAnimatorController(R"({
+    "clips": {"loop": {"length": 1.0, "loop": true,
+      "tracks": [{"property": "position.y", "keys": [[0, 0], [0.5, 1], [1, 0]]}],
+      "events": [{"time": 0.5, "op": "Beat"}]}},
+    "states": [{"name": "loop", "clip": "loop"}]})",
+                                 "loop", &problem);
 }
 
 void BM_Frame(benchmark::State& state) {
@@ -89,6 +94,7 @@ void BM_SteadyFrameAllocations(benchmark::State& state) {
   }
   state.counters["allocations_per_frame"] =
       benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(frames));
+  if (allocations != 0) state.SkipWithError("a steady frame allocated on the heap");
 }
 BENCHMARK(BM_SteadyFrameAllocations)->Unit(benchmark::kMicrosecond)->Iterations(3000);
 

@@ -12,6 +12,11 @@ namespace eng {
 
 namespace {
 Scene* g_current = nullptr;
+// Scenes alive, oldest first: when the current one goes, the newest survivor takes over.
+std::vector<Scene*>& LiveScenes() {
+  static std::vector<Scene*> live;
+  return live;
+}
 
 void StopRoutinesOf(Component& c) {
   if (auto* b = dynamic_cast<Behaviour*>(&c)) b->StopAllCoroutines();
@@ -19,13 +24,15 @@ void StopRoutinesOf(Component& c) {
 }  // namespace
 
 Scene::Scene(uint64_t seed) : scheduler_(clock_), tweens_(clock_), random_(seed) {
-  previous_ = g_current;
+  LiveScenes().push_back(this);
   g_current = this;
 }
 
 Scene::~Scene() {
   Teardown();
-  if (g_current == this) g_current = previous_;
+  auto& live = LiveScenes();
+  live.erase(std::remove(live.begin(), live.end(), this), live.end());
+  if (g_current == this) g_current = live.empty() ? nullptr : live.back();
 }
 
 Scene* Scene::Current() { return g_current; }
@@ -317,7 +324,6 @@ void Scene::DestroyNow(GameObject& object) {
   }
   for (Component* c : all)
     if (c->awoken_) c->OnDestroy();
-  componentsDirty_ = true;
   std::unique_ptr<GameObject> owned;
   if (GameObject* parent = object.parent()) {
     owned = parent->ReleaseChild(&object);

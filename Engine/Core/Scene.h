@@ -122,7 +122,6 @@ class Scene {
   void RunPhase(FramePhase phase);
   void FlushDestroyed();
   void DestroyNow(GameObject& object);
-  void CompactComponents();
 
   Clock clock_;
   Scheduler scheduler_;
@@ -138,8 +137,6 @@ class Scene {
   std::vector<SceneSystem*> phases_[4];
   bool playing_ = false;
   bool tornDown_ = false;
-  bool componentsDirty_ = false;
-  Scene* previous_ = nullptr;
 };
 
 }  // namespace eng
