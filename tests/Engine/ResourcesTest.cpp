@@ -1,0 +1,84 @@
+// Resources by path: the generated index, kind filtering, names with dots, paths that would
+// leave the root, and background loads.
+#include <gtest/gtest.h>
+
+#include "Engine/Resources/Resources.h"
+#include "Engine/Video/MediaSystem.h"
+#include "tests/Support/SceneFixture.h"
+#include "tests/Support/TempDir.h"
+
+using namespace eng;
+
+namespace {
+ResourceStore OpenFixture(const test::TempDir& dir) {
+  dir.Write("index.json", R"({"version": 1, "resources": [
+    {"path": "Image/background/sky.night", "kind": "sprite", "file": "Image/background/sky.night.png",
+     "width": 360, "height": 640},
+    {"path": "Audio/touch", "kind": "audio", "file": "Audio/touch.wav", "length": 0.42},
+    {"path": "Audio/Touch", "kind": "audio", "file": "Audio/Touch.wav", "length": 1.5},
+    {"path": "Video/Kaelo", "kind": "video", "file": "Video/Kaelo.webm", "length": 2.0},
+    {"path": "Data/table", "kind": "data", "file": "Data/table.json"},
+    {"path": "../escape", "kind": "audio", "file": "x.wav", "length": 1}
+  ]})");
+  dir.Write("Data/table.json", "{\"rows\": []}");
+  ResourceStore store;
+  std::string error;
+  EXPECT_TRUE(store.Open(dir.path(), &error)) << error;
+  return store;
+}
+}  // namespace
+
+TEST(Resources, LoadsByPathWithKindFilteringAndDots) {
+  test::TempDir dir;
+  ResourceStore store = OpenFixture(dir);
+  SpritePtr sky = store.LoadSprite("Image/background/sky.night");
+  ASSERT_TRUE(sky);
+  EXPECT_EQ(sky->name, "sky.night");
+  EXPECT_EQ(sky->width, 360);
+  EXPECT_FALSE(store.LoadAudio("Image/background/sky.night")) << "another kind reads absent";
+  EXPECT_FALSE(store.LoadSprite("Image/background/sky")) << "no extension guessing";
+  EXPECT_DOUBLE_EQ(store.LoadAudio("Audio/touch")->length, 0.42);
+  EXPECT_DOUBLE_EQ(store.LoadAudio("Audio/Touch")->length, 1.5) << "paths are case-sensitive";
+  EXPECT_EQ(store.LoadVideo("Video/Kaelo")->name, "Kaelo");
+  EXPECT_EQ(store.LoadData("Data/table")->text, "{\"rows\": []}");
+  EXPECT_FALSE(store.LoadAudio("Audio/missing"));
+  EXPECT_EQ(store.LoadCount("Audio/touch"), 1);
+  EXPECT_EQ(store.LoadCount("Audio/missing"), 1) << "a miss is a load too";
+}
+
+TEST(Resources, PathsThatLeaveTheRootAreRefused) {
+  test::TempDir dir;
+  ResourceStore store = OpenFixture(dir);
+  for (const char* bad : {"../escape", "/etc/passwd", "Audio/../../x", "Audio//touch", "./Audio/touch",
+                          "Audio\\touch", ""})
+    EXPECT_FALSE(ResourceStore::IsSafePath(bad)) << bad;
+  EXPECT_FALSE(store.Exists("../escape", AssetKind::Audio)) << "an index entry outside the root is skipped";
+}
+
+TEST(Resources, MissingOrDamagedIndexIsReported) {
+  test::TempDir dir;
+  ResourceStore store;
+  std::string error;
+  EXPECT_FALSE(store.Open(dir.path(), &error));
+  EXPECT_NE(error.find("no resource index"), std::string::npos);
+  dir.Write("index.json", "{\"resources\": [{\"path\": 3}]}");
+  EXPECT_FALSE(store.Open(dir.path(), &error));
+  EXPECT_NE(error.find("bad entry"), std::string::npos);
+  EXPECT_FALSE(store.LoadAudio("Audio/touch"));
+}
+
+class BackgroundLoad : public test::SceneFixture {};
+
+TEST_F(BackgroundLoad, CompletesInALaterFrame) {
+  resources.Add("Audio/BGM/Song", AssetKind::Audio, "song.wav", 20);
+  scene->System<MediaSystem>();
+  Frames(1);
+  auto request = resources.LoadAsync("Audio/BGM/Song", AssetKind::Audio, scene->clock().frame());
+  auto missing = resources.LoadAsync("Audio/BGM/None", AssetKind::Audio, scene->clock().frame());
+  EXPECT_FALSE(request->done);
+  Frames(1);
+  EXPECT_TRUE(request->done);
+  ASSERT_TRUE(request->asset);
+  EXPECT_TRUE(missing->done);
+  EXPECT_FALSE(missing->asset);
+}
