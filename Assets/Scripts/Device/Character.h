@@ -5,6 +5,8 @@
 #include "Engine/Core/Behaviour.h"
 #include "Engine/Render/Renderer.h"
 
+class VessaRiseEye;
+
 class Character : public eng::BehaviourOf<Character> {
  public:
   eng::Ref<eng::SpriteRenderer> spriteRenderer;
@@ -33,4 +35,17 @@ class Character : public eng::BehaviourOf<Character> {
   void ToShake2s();
   void ToShake4s();
   void FallDown();
+
+  // Seconds of each alpha fade of the cross-fade.
+  static constexpr double kFadeSeconds = 0.25;
+
+ private:
+  // The device's current figure when it is another figure than this one, else null.
+  Character* PreviousFigure() const;
+  // Makes this figure the device's current one, removing the figure current until now.
+  void TakeOver();
+  void SetSpriteEnabled(bool enabled);
+  void SetMask(eng::MaskInteraction mask);
+  static void SetMaskOf(Character* figure, eng::MaskInteraction mask);
+  static void FadeOut(Character& figure);
 };

@@ -9,6 +9,9 @@
 #include "Engine/UI/Controls.h"
 
 class Character;
+class Wall;
+struct FormRow;
+struct RingRow;
 
 class VessaRiseEye : public eng::BehaviourOf<VessaRiseEye> {
  public:
@@ -71,4 +74,35 @@ class VessaRiseEye : public eng::BehaviourOf<VessaRiseEye> {
   eng::Routine PlayWait(std::string audioName, float times, float delay, bool flag);
   void PressButtonLong();
   void DestroyCurChar();
+
+  // Where the device image stands: open, and out of sight above the screen.
+  static constexpr eng::Vec3 kImgOpen{0, 4.9f, 0};
+  static constexpr eng::Vec3 kImgClosed{0, 25, 0};
+  // The figure step of the transformation, and the ring's move.
+  static constexpr double kFigureDelay = 0.5;
+  static constexpr double kRingMoveSeconds = 0.1;
+  // Delayed video starts: after a form's press sound, and after the short rise sound.
+  static constexpr double kFormVideoDelay = 0.7;
+  static constexpr double kCardVideoDelay = 2;
+
+ private:
+  void RunWallBranch(Wall& wall);
+  void RunFormBranch();
+  void RunPelioRiseBranch();
+  int NextFormFromKey() const;
+  void StartTransformation();
+
+  // The steps of the transformation routine.
+  eng::Ref<eng::GameObject> ApplyForm(const FormRow& row);
+  void PlayFormSoundOrVideo();
+  // Preloads "Video/" + name and starts it `delay` seconds later.
+  void StartVideoLater(const std::string& name, double delay);
+  void PlaceFigure(eng::GameObject& figureTemplate);
+  eng::GameObject* CloneFigure(eng::GameObject& figureTemplate);
+
+  void StopWaitLoop();
+  // Armor out: the current figure's shown armor gets "out"; true when there was one.
+  bool TakeArmorOff();
+  void PlaceImg(const eng::Vec3& position);
+  void OnRingMoveDone(const RingRow& row);
 };

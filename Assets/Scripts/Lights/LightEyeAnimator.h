@@ -4,6 +4,7 @@
 // sequences and SpawnWait (LightEyeAnimatorPresets.cpp).
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Engine/Core/Behaviour.h"
@@ -11,6 +12,8 @@
 #include "Engine/Render/Material.h"
 #include "Engine/Render/Renderer.h"
 #include "Engine/Scene/FieldCodec.h"
+
+class Card;
 
 enum class CharColor : int32_t {
   blue = 0,
@@ -96,6 +99,75 @@ class LightEyeAnimator : public eng::BehaviourOf<LightEyeAnimator> {
   void StartSpawnStart();
   void SpawnWait();
 
-  // Other members (Play, PlayPreset, PlayAnimation, the sequence routines, _mat, _routine,
-  // _routine1) are declared below by the lens's own code.
+  // Starts a gradient animation in place of the running one; the first frame (or, with a
+  // loop duration of 0 or less, the final look) is on the lens when this returns.
+  eng::RoutineHandle Play(ColorList colors, int32_t startIndexA, int32_t startIndexB, bool fadeIn,
+                          bool fadeOut, int32_t loopCount, float loopDuration, eng::Color eyeColor,
+                          bool eyeActiveAtStart, bool eyeActiveAtEnd);
+  eng::RoutineHandle PlayPreset(int32_t startIndexA, int32_t startIndexB, bool fadeIn, bool fadeOut,
+                                int32_t loopCount, float loopDuration, eng::Color eyeColor,
+                                bool eyeActiveAtStart, bool eyeActiveAtEnd);
+  eng::Routine PlayAnimation(ColorList colors, int32_t startIndexA, int32_t startIndexB, bool fadeIn,
+                             bool fadeOut, int32_t loopCount, float loopDuration, eng::Color eyeColor,
+                             bool eyeActiveAtStart, bool eyeActiveAtEnd);
+
+  // A list of the animator's own that a run reads afresh at each lookup; it lives as long as
+  // the animator, which owns every run.
+  ColorList LiveList(const std::vector<eng::Color>& list) const;
+
+  // The preset sequence routines; other parts start them through their starters.
+  eng::Routine RemixSkill();
+  eng::Routine KaeloNormal();
+  eng::Routine KaeloRed();
+  eng::Routine KaeloBlue();
+  eng::Routine KaeloPelioRiseTouch();
+  eng::Routine KaeloPelioRise();
+  eng::Routine KaeloBeyondTouch();
+  eng::Routine KaeloBeyond();
+  eng::Routine KaeloSyTouch();
+  eng::Routine KaeloSy();
+  eng::Routine KaeloYxTouch();
+  eng::Routine KaeloYx();
+  eng::Routine KaelouTouch();
+  eng::Routine Kaelou();
+  eng::Routine OpenWall();
+  eng::Routine SpawnWaitRemix();
+  eng::Routine Remix();
+  eng::Routine SpawnStart();
+
+ private:
+  // One step of a preset sequence, in the terms of the preset table.
+  using ColorField = eng::Color LightEyeAnimator::*;
+  struct PresetStep {
+    std::vector<ColorField> colors;  // empty: the live rainbow list
+    int32_t startIndexA = 0, startIndexB = 0;
+    int32_t loopCount = 1;
+    float loopDuration = 0;
+    ColorField eyeTint = nullptr;  // null: the eye colour of the last ready card
+    bool eyeAtStart = false, eyeAtEnd = false;
+    float wait = 0;  // seconds before the next step
+    bool backToDefault = false;  // the step is BackToDefault() instead of a Play
+  };
+  using PresetSequence = std::vector<PresetStep>;
+
+  eng::Routine RunPreset(const PresetSequence& steps, eng::Color cardEyeColor = {});
+  void StartSequence(eng::Routine sequence);
+  ColorList ColorsOf(const PresetStep& step) const;
+  static ColorList OwnedList(std::vector<eng::Color> colors);
+  // A run's colour lookup: any index is wrapped into the list as it is now.
+  static const eng::Color& ColorAt(const std::vector<eng::Color>& colors, int64_t index);
+  static int32_t WrapWide(int64_t index, int32_t count);
+  // The last card of the wall's ready selection, or null when there is none.
+  const Card* LastReadyCard() const;
+
+  void WriteGradient(eng::Material& mat, const eng::Color& a, const eng::Color& b, float glow) const;
+  void ShowEye(bool shown);
+  void TintEye(const eng::Color& tint);
+  float GlowAt(bool fadeIn, bool fadeOut, bool infinite, float elapsed, float totalTime,
+               float fadeTime) const;
+  float Ease(float t) const;
+
+  eng::MaterialPtr _mat;
+  eng::RoutineHandle _routine;
+  eng::RoutineHandle _routine1;
 };

@@ -32,5 +32,7 @@ class SoundManager : public eng::BehaviourOf<SoundManager> {
  private:
   eng::AudioClipPtr GetAudio(const std::string& path);
   eng::AudioClipPtr LoadAudio(const std::string& path);
+  // A one-shot on the effects channel; nothing without a clip or a channel.
+  void PlayOneShot(const eng::AudioClipPtr& clip, float volume);
   eng::Routine LoadAndPlayBGM(std::string name, float volume);
 };

@@ -47,4 +47,8 @@ class Tip : public eng::BehaviourOf<Tip> {
   void StopSound();
   void ChangeWord(const std::string& word);
   void PlaySound(const std::string& path);
+
+ private:
+  void SetSubtitle(const std::string& text);
+  void SetCloseButtonShown(bool shown);
 };

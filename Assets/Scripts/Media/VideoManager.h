@@ -4,9 +4,9 @@
 #include <string>
 
 #include "Engine/Core/Behaviour.h"
+#include "Engine/Input/Collider2D.h"
 #include "Engine/Resources/Resources.h"
 #include "Engine/UI/Canvas.h"
-#include "Engine/Input/Collider2D.h"
 #include "Engine/Video/VideoPlayer.h"
 
 class VideoManager : public eng::BehaviourOf<VideoManager> {
@@ -26,6 +26,7 @@ class VideoManager : public eng::BehaviourOf<VideoManager> {
 
   void Awake() override;
   void Start() override;
+  void OnDestroy() override;
 
   void PreloadVideo(const std::string& name, bool canPlay);
   void PlayPreloadedVideo();
@@ -40,4 +41,10 @@ class VideoManager : public eng::BehaviourOf<VideoManager> {
 
  private:
   void EndVideo();
+  eng::VideoClipPtr LoadVideoClip(const std::string& path);
+  // Shows the skip control and silences both raycasters, or the reverse.
+  void BlockInputForVideo(bool blocked);
+
+  int prepareHandlerId_ = 0;
+  int endHandlerId_ = 0;
 };

@@ -28,4 +28,12 @@ class Card : public eng::BehaviourOf<Card> {
   void Awake() override;
   void TouchCard();
   eng::Routine PlayName();
+
+  // The name of the card's scene object: it names the card's resources and stands for the
+  // card in the combination table.
+  std::string RosterKey() const;
+
+ private:
+  void SpawnTouchEffect(int sortingOrder);
+  void SayWord();
 };

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Assets/Scripts/Wall/CombinationTable.h"
 #include "Engine/Anim/Animator.h"
 #include "Engine/Core/Behaviour.h"
 
@@ -48,5 +49,33 @@ class Wall : public eng::BehaviourOf<Wall> {
 
   // The combination key of the last closing; absent until the first one.
   std::optional<std::string> remix;
-  // The combination table (combinations) is declared by the wall's own code below.
+  // The combination table: the one value the wall receives when it is constructed, read
+  // from the resources; it never changes afterwards.
+  const CombinationTable combinations = CombinationTable::FromResource("Data/combinations");
+
+ private:
+  void SetFigureTriggers(const std::string& trigger);
+  void ShowDeviceButton(bool shown);
+  void StartWaitingLoop(const std::string& audioName, float times, float delay);
+  void SpawnPartner(const Card& card, eng::GameObject* container);
+  void PlayFinale();
+};
+
+// The combination key as a scene value: null while absent.
+template <>
+struct eng::FieldCodec<std::optional<std::string>> {
+  static bool Load(std::optional<std::string>& out, const nlohmann::json& j, LoadContext& ctx) {
+    if (j.is_null()) {
+      out.reset();
+      return true;
+    }
+    std::string text;
+    if (!FieldCodec<std::string>::Load(text, j, ctx)) return false;
+    out = std::move(text);
+    return true;
+  }
+  static nlohmann::json Probe(const std::optional<std::string>& v) {
+    return v ? nlohmann::json(*v) : nlohmann::json(nullptr);
+  }
+  static void Remap(std::optional<std::string>&, const RemapTable&) {}
 };
