@@ -10,7 +10,7 @@
 #include "Engine/Backends/Headless/HeadlessSession.h"
 #include "Engine/Backends/Headless/ScriptRunner.h"
 #include "tests/Support/SceneFixture.h"
-#include "tests/Support/TempDir.h"
+#include "tests/Support/DefaultScene.h"
 
 using namespace eng;
 
@@ -35,29 +35,11 @@ testing::AssertionResult Near(const nlohmann::json& actual, const nlohmann::json
   return testing::AssertionSuccess();
 }
 
-class LightsScene : public ::testing::Test {
+class LightsScene : public test::DefaultScene {
  protected:
-  void SetUp() override {
-    SessionOptions options;
-    options.scene = RISEEYE_SOURCE_DIR "/Assets/Scenes/Main.scene.json";
-    options.resources = RISEEYE_RESOURCE_DIR;
-    options.dataDir = data.path();
-    std::string error;
-    ASSERT_TRUE(session.Start(options, &error)) << error;
-  }
+  void RunDemoPart() { DefaultScene::RunDemoPart("Lights"); }
 
-  void RunDemoPart() {
-    std::ifstream script(RISEEYE_SOURCE_DIR "/Assets/Scenes/demo/Lights.txt");
-    ASSERT_TRUE(script) << "no lights demo";
-    ScriptRunner runner(session);
-    std::string error;
-    ASSERT_TRUE(runner.Run(script, "Lights.txt", &error)) << error;
-  }
-
-  test::TempDir data;
   LogCapture log;
-  test::TraceCapture trace;
-  HeadlessSession session;
 };
 
 TEST_F(LightsScene, ThePresetShowsItsColoursAtItsTimes) {

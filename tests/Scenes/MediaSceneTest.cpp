@@ -15,7 +15,7 @@
 #include "Engine/Core/Application.h"
 #include "Engine/UI/Controls.h"
 #include "tests/Support/SceneFixture.h"
-#include "tests/Support/TempDir.h"
+#include "tests/Support/DefaultScene.h"
 
 using namespace eng;
 
@@ -23,30 +23,9 @@ namespace {
 constexpr const char* kMusic = "/Managers/SoundManager/Music";
 constexpr const char* kLoop = "/Canvas/Settings/Panel/Music/Loop";
 
-class MediaScene : public ::testing::Test {
+class MediaScene : public test::DefaultScene {
  protected:
-  void SetUp() override {
-    SessionOptions options;
-    options.scene = RISEEYE_SOURCE_DIR "/Assets/Scenes/Main.scene.json";
-    options.resources = RISEEYE_RESOURCE_DIR;
-    options.dataDir = data.path();
-    std::string error;
-    ASSERT_TRUE(session.Start(options, &error)) << error;
-  }
-
-  void Run(const std::vector<std::string>& lines) {
-    ScriptRunner runner(session);
-    std::string error;
-    for (const std::string& line : lines)
-      ASSERT_TRUE(runner.RunLine(line, &error)) << line << ": " << error;
-  }
-  void RunDemoPart() {
-    std::ifstream script(RISEEYE_SOURCE_DIR "/Assets/Scenes/demo/Media.txt");
-    ASSERT_TRUE(script) << "no media demo";
-    ScriptRunner runner(session);
-    std::string error;
-    ASSERT_TRUE(runner.Run(script, "Media.txt", &error)) << error;
-  }
+  void RunDemoPart() { DefaultScene::RunDemoPart("Media"); }
 
   // The media events of the trace, each as one short line, from the first at `fromFrame` on.
   std::vector<std::string> Timeline(int64_t fromFrame = 0) const {
@@ -87,10 +66,7 @@ class MediaScene : public ::testing::Test {
     return o ? o->GetComponent<T>() : nullptr;
   }
 
-  test::TempDir data;
   LogCapture log;
-  test::TraceCapture trace;
-  HeadlessSession session;
 };
 
 TEST_F(MediaScene, TheDemoPartRotatesTheVoicesAndRunsTheVideoTimeline) {

@@ -15,30 +15,15 @@
 #include "Engine/UI/Controls.h"
 #include "Engine/UI/Graphics.h"
 #include "tests/Support/SceneFixture.h"
-#include "tests/Support/TempDir.h"
+#include "tests/Support/DefaultScene.h"
 
 using namespace eng;
 
 namespace {
 
-class SettingsScene : public ::testing::Test {
+class SettingsScene : public test::DefaultScene {
  protected:
-  void SetUp() override {
-    SessionOptions options;
-    options.scene = RISEEYE_SOURCE_DIR "/Assets/Scenes/Main.scene.json";
-    options.resources = RISEEYE_RESOURCE_DIR;
-    options.dataDir = data.path();
-    std::string error;
-    ASSERT_TRUE(session.Start(options, &error)) << error;
-  }
-
-  void RunDemoPart() {
-    std::ifstream script(RISEEYE_SOURCE_DIR "/Assets/Scenes/demo/Settings.txt");
-    ASSERT_TRUE(script) << "no settings demo";
-    ScriptRunner runner(session);
-    std::string error;
-    ASSERT_TRUE(runner.Run(script, "Settings.txt", &error)) << error;
-  }
+  void RunDemoPart() { DefaultScene::RunDemoPart("Settings"); }
 
   // The first event of that kind matching `match`, or null.
   template <class Match>
@@ -55,10 +40,7 @@ class SettingsScene : public ::testing::Test {
   }
   int FrameOf(const nlohmann::json* e) const { return e ? e->at("frame").get<int>() : -1; }
 
-  test::TempDir data;
   LogCapture log;
-  test::TraceCapture trace;
-  HeadlessSession session;
 };
 
 TEST_F(SettingsScene, EveryChoiceIsFoundAgainAfterARestart) {
@@ -87,8 +69,10 @@ TEST_F(SettingsScene, EveryChoiceIsFoundAgainAfterARestart) {
   EXPECT_EQ(LastProbe("/BackCanvas/Background", "Image.sprite"), "Image/background/sky.night");
   EXPECT_FLOAT_EQ(LastProbe("/Canvas/Settings/Panel/VolumeSlider", "Slider.value").get<float>(),
                   0.3f);
-  EXPECT_FLOAT_EQ(
-      LastProbe("/Canvas/Settings/SizePanel/DeviceSize", "Slider.value").get<float>(), 0.75f);
+  EXPECT_EQ(LastProbe("/Canvas/VideoModeToggle", "Toggle.isOn"), true);
+  EXPECT_EQ(LastProbe("/World/Device", "Transform.localScale")[0], 1.5);
+  EXPECT_EQ(LastProbe("/World/Device/CharPos", "Transform.localScale")[0], 1.5);
+  EXPECT_EQ(log.Count("Toggle状态已保存: True"), 1) << "restoring the video mode saves nothing";
   // Only the second start finds a file to read.
   EXPECT_NE(First("file", [](const nlohmann::json& e) {
               return e["op"] == "read" && e["path"] == "imageData.dat";
@@ -97,14 +81,16 @@ TEST_F(SettingsScene, EveryChoiceIsFoundAgainAfterARestart) {
   EXPECT_EQ(log.Count(LogLevel::Warning), 0);
   EXPECT_EQ(log.Count(LogLevel::Error), 0);
 
-  // The sizes were reset at the end; the background stays chosen.
+  // The part ends at the defaults, so that the rest of the demo runs as before; the
+  // background stays chosen.
   Scene* scene = session.scene();
-  EXPECT_FLOAT_EQ(scene->FindPath("/Canvas/Settings/SizePanel/DeviceSize")
-                      ->GetComponent<Slider>()->value(), 0.5f);
   EXPECT_FALSE(scene->FindPath("/Canvas/Settings/Panel")->activeSelf());
   EXPECT_FLOAT_EQ(scene->FindPath("/Managers/SoundManager")->GetComponent<AudioSource>()->volume(),
-                  0.3f)
+                  0.7f)
       << "the effects channel";
+  EXPECT_FALSE(scene->FindPath("/Canvas/VideoModeToggle")->GetComponent<Toggle>()->isOn());
+  EXPECT_FLOAT_EQ(scene->FindPath("/World/Device")->transform().localScale().x, 1);
+  EXPECT_FLOAT_EQ(scene->FindPath("/World/Device/CharPos")->transform().localScale().x, 2);
   session.Shutdown();
   EXPECT_EQ(LoadStringFile(data.path() / "imageData.dat").value, "sky.night");
 }
