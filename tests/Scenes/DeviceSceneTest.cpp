@@ -73,7 +73,8 @@ class DeviceScene : public ::testing::Test {
     return out;
   }
   // The times of the events of that kind whose `field` holds `value`.
-  std::vector<double> Times(std::string_view ev, const char* field, const std::string& value) const {
+  std::vector<double> Times(std::string_view ev, const char* field,
+                            const std::string& value) const {
     std::vector<double> out;
     for (const auto& e : trace.Of(ev))
       if (e.contains(field) && e[field] == value) out.push_back(e["t"]);
@@ -94,7 +95,8 @@ class DeviceScene : public ::testing::Test {
   }
   bool Shown(const std::string& object, bool shown, double at) const {
     for (const auto& e : trace.Of("active"))
-      if (e["object"] == object && e["value"] == shown && std::abs(e["t"].get<double>() - at) < kEps)
+      if (e["object"] == object && e["value"] == shown &&
+          std::abs(e["t"].get<double>() - at) < kEps)
         return true;
     return false;
   }

@@ -54,8 +54,8 @@ void Character::ChangeChar() {
   if (!sprite) {
     // Without a sprite there is no fade whose end would make this figure current, and the
     // device would stay locked: take over at once instead.
-    eng::Log::Warning("[Character] spriteRenderer is not set: the figure takes over without a fade.",
-                      this);
+    eng::Log::Warning(
+        "[Character] spriteRenderer is not set: the figure takes over without a fade.", this);
     TakeOver();
     return;
   }

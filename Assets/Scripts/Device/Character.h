@@ -5,8 +5,6 @@
 #include "Engine/Core/Behaviour.h"
 #include "Engine/Render/Renderer.h"
 
-class VessaRiseEye;
-
 class Character : public eng::BehaviourOf<Character> {
  public:
   eng::Ref<eng::SpriteRenderer> spriteRenderer;

@@ -17,7 +17,7 @@
 using eng::Ref;
 
 // One row of the form table: what a `targetId` turns the device into.
-struct FormRow {
+struct VessaRiseEye::FormRow {
   Ref<eng::GameObject> VessaRiseEye::*figure;
   const char* key;  // null: the armor case, whose key follows from the key before it
   void (LightEyeAnimator::*preset)();
@@ -25,7 +25,7 @@ struct FormRow {
 };
 
 // One row of the ring table, for ring icons 1 to 5.
-struct RingRow {
+struct VessaRiseEye::RingRow {
   float startX, endY;
   const char* touchSound;
   const char* waitSound;
@@ -34,6 +34,9 @@ struct RingRow {
 };
 
 namespace {
+using FormRow = VessaRiseEye::FormRow;
+using RingRow = VessaRiseEye::RingRow;
+
 constexpr int kArmorForm = 5;
 constexpr int kPelioRiseForm = 1;
 constexpr int kSyForm = 3;
@@ -41,7 +44,8 @@ constexpr float kRingStartY = 20;
 
 const std::array<FormRow, 8> kForms{{
     {&VessaRiseEye::kaelo, "Kaelo", &LightEyeAnimator::StartKaeloNormal, false},
-    {&VessaRiseEye::kaeloPelioRise, "KaeloPelioRise", &LightEyeAnimator::StartKaeloPelioRise, false},
+    {&VessaRiseEye::kaeloPelioRise, "KaeloPelioRise", &LightEyeAnimator::StartKaeloPelioRise,
+     false},
     {&VessaRiseEye::kaeloBeyond, "KaeloBeyond", &LightEyeAnimator::StartKaeloBeyond, false},
     {&VessaRiseEye::kaeloSy, "Kaelosy", &LightEyeAnimator::StartKaeloSy, false},
     {&VessaRiseEye::kaeloYx, "Kaeloyx", &LightEyeAnimator::StartKaeloYx, false},
@@ -248,8 +252,8 @@ void VessaRiseEye::PlaceFigure(eng::GameObject& figureTemplate) {
   eng::GameObject* clone = CloneFigure(figureTemplate);
   if (!clone || Trans != "Kaelo") return;
   const Character* figure = clone->GetComponent<Character>();
-  eng::Animator* animator = figure && figure->animator ? figure->animator.get()
-                                                       : clone->GetComponent<eng::Animator>();
+  eng::Animator* animator =
+      figure && figure->animator ? figure->animator.get() : clone->GetComponent<eng::Animator>();
   if (animator) animator->SetTrigger(VideoMode() ? "fast" : "henshin");
 }
 
@@ -357,6 +361,9 @@ void VessaRiseEye::TouchHuan(int index) {
 void VessaRiseEye::OnRingMoveDone(const RingRow& row) {
   device::PressShake();
   device::PlaySound(row.touchSound);
+  // Two touches within the ring's move both end here: the first touch's loop must not run
+  // on unseen, where only a short press or a close would ever stop it.
+  StopWaitLoop();
   waitCoroutine = StartCoroutine(PlayWait(row.waitSound, row.times, row.delay, true));
   StartPreset(row.preset);
 }

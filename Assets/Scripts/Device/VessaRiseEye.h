@@ -10,8 +10,6 @@
 
 class Character;
 class Wall;
-struct FormRow;
-struct RingRow;
 
 class VessaRiseEye : public eng::BehaviourOf<VessaRiseEye> {
  public:
@@ -84,6 +82,10 @@ class VessaRiseEye : public eng::BehaviourOf<VessaRiseEye> {
   // Delayed video starts: after a form's press sound, and after the short rise sound.
   static constexpr double kFormVideoDelay = 0.7;
   static constexpr double kCardVideoDelay = 2;
+
+  // A row of the form table and of the ring table, kept with the device's code.
+  struct FormRow;
+  struct RingRow;
 
  private:
   void RunWallBranch(Wall& wall);

@@ -13,16 +13,31 @@ using eng::GameObject;
 namespace devtest {
 
 namespace {
-const char* const kFormKeys[] = {"Kaelo",   "Kaelored", "Kaeloblue", "KaeloPelioRise",
-                                 "KaeloBeyond", "Kaelosy", "Kaeloyx", "Kaelou",
-                                 "Kaelousy", "Kaelousyy"};
-const char* const kSounds[] = {
-    "Audio/Trans/press", "Audio/Trans/fly", "Audio/VessaRise", "Audio/VessaRiseShort",
-    "Audio/KaeloArmorOut", "Audio/KaeloArmor", "Audio/tuo", "Audio/Pelioscap2", "Audio/start",
-    "Audio/open", "Audio/close", "Audio/Touch/TouchKaeloPelioRise", "Audio/Touch/TouchKaeloBeyond",
-    "Audio/Touch/TouchKaeloSy", "Audio/Touch/TouchKaeloyx", "Audio/Touch/TouchKaelou",
-    "Audio/wait/wait1", "Audio/wait/waitz2", "Audio/wait/waitsy", "Audio/wait/waityx",
-    "Audio/wait/waitu", "Audio/wait/wait3"};
+const char* const kFormKeys[] = {"Kaelo",       "Kaelored", "Kaeloblue", "KaeloPelioRise",
+                                 "KaeloBeyond", "Kaelosy",  "Kaeloyx",   "Kaelou",
+                                 "Kaelousy",    "Kaelousyy"};
+const char* const kSounds[] = {"Audio/Trans/press",
+                               "Audio/Trans/fly",
+                               "Audio/VessaRise",
+                               "Audio/VessaRiseShort",
+                               "Audio/KaeloArmorOut",
+                               "Audio/KaeloArmor",
+                               "Audio/tuo",
+                               "Audio/Pelioscap2",
+                               "Audio/start",
+                               "Audio/open",
+                               "Audio/close",
+                               "Audio/Touch/TouchKaeloPelioRise",
+                               "Audio/Touch/TouchKaeloBeyond",
+                               "Audio/Touch/TouchKaeloSy",
+                               "Audio/Touch/TouchKaeloyx",
+                               "Audio/Touch/TouchKaelou",
+                               "Audio/wait/wait1",
+                               "Audio/wait/waitz2",
+                               "Audio/wait/waitsy",
+                               "Audio/wait/waityx",
+                               "Audio/wait/waitu",
+                               "Audio/wait/wait3"};
 }  // namespace
 
 DeviceFixture::DeviceFixture() {
@@ -43,8 +58,10 @@ DeviceFixture::~DeviceFixture() {
 
 void DeviceFixture::AddResources() {
   for (const char* key : kFormKeys) {
-    resources.Add(std::string("Audio/Trans/") + key, eng::AssetKind::Audio, key + std::string(".wav"), 3);
-    resources.Add(std::string("Video/") + key, eng::AssetKind::Video, key + std::string(".webm"), 4);
+    resources.Add(std::string("Audio/Trans/") + key, eng::AssetKind::Audio,
+                  key + std::string(".wav"), 3);
+    resources.Add(std::string("Video/") + key, eng::AssetKind::Video, key + std::string(".webm"),
+                  4);
   }
   for (const char* path : kSounds) resources.Add(path, eng::AssetKind::Audio, "sound.wav", 1);
   resources.Add("Video/Hero", eng::AssetKind::Video, "Hero.webm", 4);

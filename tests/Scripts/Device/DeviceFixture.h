@@ -73,8 +73,8 @@ class DeviceFixture : public eng::test::SceneFixture {
   eng::GameObject *img = nullptr, *huan = nullptr, *openHuanIcon = nullptr, *openCard = nullptr,
                   *backIcon = nullptr, *openDevice = nullptr, *settingButton = nullptr,
                   *sizePanel = nullptr, *waitBg = nullptr, *henshinBg = nullptr,
-                  *henshinKaeloBg = nullptr, *dfall = nullptr, *yzz = nullptr,
-                  *button = nullptr, *eye = nullptr, *anchor = nullptr, *wallOpener = nullptr;
+                  *henshinKaeloBg = nullptr, *dfall = nullptr, *yzz = nullptr, *button = nullptr,
+                  *eye = nullptr, *anchor = nullptr, *wallOpener = nullptr;
   eng::Toggle* videoToggle = nullptr;
   int wallOpenerClicks = 0;
   eng::GameObject *kaelo = nullptr, *kaeloRed = nullptr, *kaeloBlue = nullptr,

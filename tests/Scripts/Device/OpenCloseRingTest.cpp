@@ -40,7 +40,8 @@ TEST_F(OpenClose, TheVisualStatesFollowOpenRingAndClose) {
   EXPECT_EQ(device->transform().localScale(), (eng::Vec3{1, 1, 1}));
   EXPECT_EQ(device->oriScale, (eng::Vec3{2, 2, 2}));
   EXPECT_TRUE(huan->activeSelf());
-  for (auto* o : {settingButton, sizePanel, openHuanIcon}) EXPECT_FALSE(o->activeSelf()) << o->name();
+  for (auto* o : {settingButton, sizePanel, openHuanIcon})
+    EXPECT_FALSE(o->activeSelf()) << o->name();
 
   device->CloseHuan();
   EXPECT_EQ(ImgAt(), VessaRiseEye::kImgOpen);
@@ -147,18 +148,17 @@ TEST_P(RingTable, TouchMovesArmsAndRepeatsTheWaitSound) {
 
 INSTANTIATE_TEST_SUITE_P(
     Icons, RingTable,
-    ::testing::Values(
-        RingCase{1, 2.7f, 9.8f, "Audio/Touch/TouchKaeloPelioRise", "wait1", 3.68, 2.26, lens::red,
-                 lens::blue, "KaeloPelioRise"},
-        RingCase{2, -1, 8.2f, "Audio/Touch/TouchKaeloBeyond", "waitz2", 2.4, 1.9, lens::purple,
-                 lens::purple, "KaeloBeyond"},
-        RingCase{3, -0.09f, 9.77f, "Audio/Touch/TouchKaeloSy", "waitsy", 2.12, 2.8, lens::gold,
-                 lens::gold, "Kaelosy"},
-        RingCase{4, -1.06f, 11.23f, "Audio/Touch/TouchKaeloyx", "waityx", 2.065, 2.25, lens::red,
-                 lens::red, "Kaeloyx"},
-        // The armor keeps the empty key: there is no armored form of "no form".
-        RingCase{5, -2.74f, 9.62f, "Audio/Touch/TouchKaelou", "waitu", 1.788, 2.45, lens::gray,
-                 lens::gray, ""}),
+    ::testing::Values(RingCase{1, 2.7f, 9.8f, "Audio/Touch/TouchKaeloPelioRise", "wait1", 3.68,
+                               2.26, lens::red, lens::blue, "KaeloPelioRise"},
+                      RingCase{2, -1, 8.2f, "Audio/Touch/TouchKaeloBeyond", "waitz2", 2.4, 1.9,
+                               lens::purple, lens::purple, "KaeloBeyond"},
+                      RingCase{3, -0.09f, 9.77f, "Audio/Touch/TouchKaeloSy", "waitsy", 2.12, 2.8,
+                               lens::gold, lens::gold, "Kaelosy"},
+                      RingCase{4, -1.06f, 11.23f, "Audio/Touch/TouchKaeloyx", "waityx", 2.065, 2.25,
+                               lens::red, lens::red, "Kaeloyx"},
+                      // The armor keeps the empty key: there is no armored form of "no form".
+                      RingCase{5, -2.74f, 9.62f, "Audio/Touch/TouchKaelou", "waitu", 1.788, 2.45,
+                               lens::gray, lens::gray, ""}),
     [](const auto& info) { return "Icon" + std::to_string(info.param.index); });
 
 TEST_F(OpenClose, TheFirstIconsWaitSoundComesAtTwoPointThreeSix) {
@@ -191,6 +191,16 @@ TEST_F(OpenClose, ANewTouchReplacesTheRunningLoop) {
   const std::vector<double> oldLoop = TimesOf(trace->Of("sound"), "Audio/wait/wait1");
   EXPECT_TRUE(std::all_of(oldLoop.begin(), oldLoop.end(), [&](double t) { return t < touched; }));
   EXPECT_FALSE(waitBg->activeSelf()) << "only the Pelio rise choice shows the waiting background";
+}
+
+TEST_F(OpenClose, TwoTouchesWithinTheMoveLeaveOneLoop) {
+  Frames(1);
+  device->TouchHuan(1);
+  Frames(2);
+  device->TouchHuan(3);  // before the first move has ended: both moves end and act
+  Seconds(6);
+  EXPECT_EQ(SoundCount("Audio/wait/wait1"), 0) << "the first touch's loop was replaced";
+  EXPECT_EQ(SoundCount("Audio/wait/waitsy"), 2);
 }
 
 TEST_F(OpenClose, ATouchOutsideTheRingOnlyClearsStateAndKeepsTheIndex) {
@@ -376,7 +386,7 @@ TEST_F(OpenClose, ACloseDuringTheArmorsClipReleasesTheLock) {
   device->PressButton();
   Seconds(0.5);
   KaeloArmor* armor = figure->kaeloArmor->GetComponent<KaeloArmor>();
-  armor->SetHenshinTrue();  // the armor's clip takes the lock...
+  armor->SetHenshinTrue();      // the armor's clip takes the lock...
   device->CloseVessaRiseEye();  // ...and goes with the figure before it gives it back
   EXPECT_FALSE(device->isHenshining);
   EXPECT_FALSE(eng::Alive(figure));

@@ -59,13 +59,14 @@ TEST_P(FormTable, ArmedPressAppliesTheRowAndPlacesItsFigureAfterHalfASecond) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, FormTable,
-    ::testing::Values(FormCase{0, "KaeloBeyond", "Kaelo", "Kaelo", lens::qing, lens::qing},
-                      FormCase{1, "Kaelo", "KaeloPelioRise", "KaeloPelioRise", lens::red, lens::blue},
-                      FormCase{2, "Kaelo", "KaeloBeyond", "KaeloBeyond", lens::purple, lens::purple},
-                      FormCase{3, "Kaelo", "Kaelosy", "KaeloSy", lens::gold, lens::gold},
-                      FormCase{4, "Kaelo", "Kaeloyx", "KaeloYx", lens::red, lens::red},
-                      FormCase{6, "Kaelo", "Kaelored", "KaeloRed", lens::orange, lens::orange},
-                      FormCase{7, "Kaelo", "Kaeloblue", "KaeloBlue", lens::blue, lens::blue}),
+    ::testing::Values(
+        FormCase{0, "KaeloBeyond", "Kaelo", "Kaelo", lens::qing, lens::qing},
+        FormCase{1, "Kaelo", "KaeloPelioRise", "KaeloPelioRise", lens::red, lens::blue},
+        FormCase{2, "Kaelo", "KaeloBeyond", "KaeloBeyond", lens::purple, lens::purple},
+        FormCase{3, "Kaelo", "Kaelosy", "KaeloSy", lens::gold, lens::gold},
+        FormCase{4, "Kaelo", "Kaeloyx", "KaeloYx", lens::red, lens::red},
+        FormCase{6, "Kaelo", "Kaelored", "KaeloRed", lens::orange, lens::orange},
+        FormCase{7, "Kaelo", "Kaeloblue", "KaeloBlue", lens::blue, lens::blue}),
     [](const auto& info) { return std::string(info.param.key); });
 
 TEST_F(Transformation, PelioRiseSwapsTheWaitingBackgroundForItsOwn) {
@@ -404,8 +405,8 @@ TEST_P(WallBranch, AReadySelectionIsCalledOutInsteadOfTransforming) {
 
   EXPECT_FALSE(wall->isReady);
   EXPECT_FALSE(static_cast<bool>(device->waitCoroutine));
-  EXPECT_EQ(Sounds(before), (std::vector<std::string>{c.shortRise ? "Audio/VessaRiseShort"
-                                                                   : "Audio/VessaRise"}));
+  EXPECT_EQ(Sounds(before),
+            (std::vector<std::string>{c.shortRise ? "Audio/VessaRiseShort" : "Audio/VessaRise"}));
   if (!c.shortRise) {
     EXPECT_GE(device->RunningCoroutines(), 1) << "the roll call runs on the device";
   }
@@ -425,10 +426,9 @@ TEST_P(WallBranch, AReadySelectionIsCalledOutInsteadOfTransforming) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Selections, WallBranch,
-    ::testing::Values(WallCase{"SoloCardWithVideo", {true}, true, true},
-                      WallCase{"PlainMode", {true}, false, false},
-                      WallCase{"CardWithoutVideo", {false}, true, false},
-                      WallCase{"TwoCards", {true, true}, true, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Selections, WallBranch,
+                         ::testing::Values(WallCase{"SoloCardWithVideo", {true}, true, true},
+                                           WallCase{"PlainMode", {true}, false, false},
+                                           WallCase{"CardWithoutVideo", {false}, true, false},
+                                           WallCase{"TwoCards", {true, true}, true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
