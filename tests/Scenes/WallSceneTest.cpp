@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,10 +16,7 @@
 #include "Assets/Scripts/Lights/LightEyeAnimator.h"
 #include "Assets/Scripts/Wall/Card.h"
 #include "Assets/Scripts/Wall/Wall.h"
-#include "Engine/Backends/Headless/HeadlessSession.h"
-#include "Engine/Backends/Headless/ScriptRunner.h"
-#include "tests/Support/SceneFixture.h"
-#include "tests/Support/TempDir.h"
+#include "tests/Support/DefaultScene.h"
 
 using namespace eng;
 
@@ -44,6 +41,8 @@ struct Case {
   const char* finaleVideo;  // "Video/..." prepared and played by the finale, or null
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 // Frames a wait of `seconds` takes: it ends on the first frame at which that much time has
 // passed (1 µs allowed), and never in the frame it starts.
 int64_t WaitFrames(double seconds) {
@@ -51,23 +50,8 @@ int64_t WaitFrames(double seconds) {
   return std::max<int64_t>(1, static_cast<int64_t>(std::ceil((seconds - 1e-6) * 60)));
 }
 
-class WallSceneBase : public ::testing::Test {
+class WallSceneBase : public test::DefaultScene {
  protected:
-  void SetUp() override {
-    SessionOptions options;
-    options.scene = RISEEYE_SOURCE_DIR "/Assets/Scenes/Main.scene.json";
-    options.resources = RISEEYE_RESOURCE_DIR;
-    options.dataDir = data.path();
-    std::string error;
-    ASSERT_TRUE(session.Start(options, &error)) << error;
-  }
-
-  void Run(const std::vector<std::string>& lines) {
-    ScriptRunner runner(session);
-    std::string error;
-    for (const std::string& line : lines) ASSERT_TRUE(runner.RunLine(line, &error)) << line << ": " << error;
-  }
-
   // Sounds of the effects channel from `fromFrame` on, as frame and clip.
   std::multimap<int64_t, std::string> Sounds(int64_t fromFrame) const {
     std::multimap<int64_t, std::string> out;
@@ -117,9 +101,7 @@ class WallSceneBase : public ::testing::Test {
     return out;
   }
 
-  test::TempDir data;
-  test::TraceCapture trace;
-  HeadlessSession session;
+  LogCapture log;
 };
 
 class WallScene : public WallSceneBase, public ::testing::WithParamInterface<Case> {};
@@ -205,11 +187,36 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 TEST_F(WallSceneBase, TheDemoPartCallsTheRollToItsFinale) {
-  std::ifstream script(RISEEYE_SOURCE_DIR "/Assets/Scenes/demo/Wall.txt");
-  ASSERT_TRUE(script) << "no wall demo";
-  ScriptRunner runner(session);
-  std::string error;
-  ASSERT_TRUE(runner.Run(script, "Wall.txt", &error)) << error;
+  RunDemoPart("Wall");
   EXPECT_EQ(FramesOf("Audio/Skill/MaridBrantSorel", 0).size(), 1u);
   EXPECT_EQ(Wall::instance->remix, "0");
+
+  // The partner figures stay after the roll call; a touch on one plays its hero's skill.
+  Run({"click /World/Wall/Partners/sorel", "wait 0.5"});
+  EXPECT_EQ(FramesOf("Audio/Skill/sorelSkill", 0).size(), 1u);
+}
+
+TEST_F(WallSceneBase, TheSkillPanelListsTheFormsSkills) {
+  Run({"click /Canvas/OpenDevice", "wait 1", "press /World/Device/Img/Button", "release", "wait 3"});
+  ASSERT_EQ(VessaRiseEye::instance->Trans, "Kaelo");
+  Run({"click /Canvas/SkillOpen", "frames 1"});
+  GameObject* list = session.scene()->FindPath("/Canvas/SkillPanel/List");
+  ASSERT_TRUE(list);
+  std::vector<std::string> names;
+  for (const auto& child : list->children())
+    if (child->IsAlive()) names.push_back(child->name());
+  EXPECT_EQ(names, (std::vector<std::string>{"KaeloSkill1", "KaeloSkill2"})) << "the gap at 3 ends the list";
+
+  Run({"click /Canvas/SkillPanel/List/KaeloSkill1", "wait 3"});
+  std::vector<std::string> played;
+  for (const auto& e : trace.Of("video"))
+    if (e["op"] == "play") played.push_back(e["clip"]);
+  EXPECT_EQ(played, (std::vector<std::string>{"Video/KaeloSkill1"}));
+  for (int i = 0; i < 6; ++i) Run({"click /Canvas/SkillPanel/List/KaeloSkill2", "wait 3"});
+  EXPECT_EQ(log.Count("0") + log.Count("1"), 6) << "the second skill has another video: each click draws";
+
+  Run({"click /Canvas/SkillPanel/Close", "frames 2"});
+  int left = 0;
+  for (const auto& child : list->children()) left += child->IsAlive() ? 1 : 0;
+  EXPECT_EQ(left, 0) << "hiding the panel removes its buttons";
 }

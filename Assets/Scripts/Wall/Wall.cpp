@@ -19,7 +19,7 @@ constexpr double kCardStep = 0.025;
 constexpr double kHideAfterExit = 0.5;
 constexpr double kExitAfterPress = 5;
 constexpr double kRollCallLeadIn = 5;
-constexpr double kSoloTransformation = 1.5;
+constexpr double kBeforeFirstCard = 1.5;
 constexpr double kAfterTransformation = 0.25;
 constexpr double kNameBeforeVoiceEnds = 0.25;
 
@@ -213,7 +213,7 @@ eng::Routine Wall::PlayAllName() {
   if (readyList.size() == 1)
     if (const Card* solo = readyList.front().get(); solo && !solo->noTrans && !solo->noTransInSolo)
       services::PlaySound("Audio/TransP/" + solo->RosterKey() + "trans");
-  co_await eng::Wait(kSoloTransformation);
+  co_await eng::Wait(kBeforeFirstCard);
   for (size_t i = 0; self && i < readyList.size(); ++i) {
     const Card* card = readyList[i].get();
     if (!card) continue;  // gone since it was chosen: nothing to call

@@ -12,7 +12,6 @@ using walltest::WallFixture;
 constexpr const char* kSelecting = "KaeloPelioRise";
 constexpr double kNameAt = 0.85;
 constexpr double kNameLength = 1.0;
-constexpr double kFrame = 1.0 / 60.0;
 
 class CardTouch : public WallFixture {
  protected:

@@ -13,7 +13,6 @@ namespace {
 using eng::GameObject;
 using walltest::WallFixture;
 
-constexpr double kFrame = 1.0 / 60.0;
 constexpr const char* kSelecting = "KaeloPelioRise";
 
 class WallFlow : public WallFixture {
@@ -111,6 +110,11 @@ TEST_F(WallFlow, TouchesDuringTheEntranceFollowTheEarlierValue) {
 
 TEST_F(WallFlow, TheExitTakesTheCardsOutAndHidesTheWall) {
   OpenAndSelect({});
+  // What an earlier closing left: an empty closing must not touch it.
+  wall->isReady = true;
+  wall->remix = "Kept";
+  Character* earlier = Add<Character>(Object("earlier", partners));
+  wall->charList.emplace_back(earlier);
   deviceButton->SetActive(false);
   trace->events.clear();
   const double t0 = Now();
@@ -128,9 +132,11 @@ TEST_F(WallFlow, TheExitTakesTheCardsOutAndHidesTheWall) {
   EXPECT_NEAR(TriggerTimes(Named("kaelo")->gameObject(), "disapp")[0], t0, 1e-6);
   EXPECT_NEAR(TriggerTimes(Named("dunmar")->gameObject(), "disapp")[0], t0 + 0.6, 1e-6);
   EXPECT_TRUE(TriggerTimes(wallAnimator->gameObject(), "open").empty()) << "no \"open\" on the way out";
-  EXPECT_FALSE(wall->isReady);
-  EXPECT_FALSE(wall->remix.has_value());
-  EXPECT_TRUE(wall->charList.empty());
+  EXPECT_TRUE(wall->isReady);
+  EXPECT_EQ(wall->remix, "Kept");
+  ASSERT_EQ(wall->charList.size(), 1u);
+  EXPECT_EQ(wall->charList[0].get(), earlier);
+  EXPECT_EQ(SoundCount("Audio/wait/wait3") + SoundCount("Audio/wait/waitremix"), 0);
 }
 
 TEST_F(WallFlow, ClosingASelectionStartsTheWaitingLoopItsCombinationCallsFor) {
