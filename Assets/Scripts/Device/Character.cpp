@@ -1,6 +1,6 @@
 #include "Assets/Scripts/Device/Character.h"
 
-#include "Assets/Scripts/Device/DeviceCalls.h"
+#include "Assets/Scripts/Shared/Services.h"
 #include "Assets/Scripts/Device/VessaRiseEye.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Flow/Tween.h"
@@ -47,7 +47,7 @@ void Character::FadeOut(Character& figure) {
 
 void Character::ChangeChar() {
   if (Character* previous = PreviousFigure()) {
-    device::SetShown(previous->kaeloArmor, false);
+    services::SetShown(previous->kaeloArmor, false);
     FadeOut(*previous);
   }
   eng::SpriteRenderer* sprite = spriteRenderer.get();
@@ -99,7 +99,7 @@ void Character::SetNewCharMaskIn() { SetMask(eng::MaskInteraction::VisibleInside
 void Character::SetNewCharNoMask() { SetMask(eng::MaskInteraction::None); }
 
 void Character::ShiningCurChar() {
-  if (Character* current = CurrentFigure()) device::SetShown(current->shining, true);
+  if (Character* current = CurrentFigure()) services::SetShown(current->shining, true);
 }
 
 namespace {
@@ -117,31 +117,31 @@ void Character::checkCape() {
   Character* current = CurrentFigure();
   if (!current || !CapeWorn()) return;
   HideCapeOf(*current);
-  device::SetTrigger(kaeloCape, "default");
+  services::SetTrigger(kaeloCape, "default");
 }
 
 void Character::ShowCape() {
   if (!CapeWorn()) return;
-  device::SetTrigger(kaeloCape, "app");
+  services::SetTrigger(kaeloCape, "app");
   if (Character* previous = PreviousFigure()) HideCapeOf(*previous);
 }
 
 void Character::ChangeCape() {
   VessaRiseEye* device = Device();
   if (!device) return;
-  device::SetTrigger(kaeloCape, device->isCape ? "disapp" : "app");
-  device::PlaySound("Audio/tuo");
+  services::SetTrigger(kaeloCape, device->isCape ? "disapp" : "app");
+  services::PlaySound("Audio/tuo");
   device->isCape = !device->isCape;
 }
 
-void Character::PlayPeliosSound() { device::PlaySound("Audio/Pelioscap2"); }
-void Character::ToShake() { device::Shake(0.1f, 0.1f); }
-void Character::ToShake2s() { device::Shake(0.2f, 2); }
-void Character::ToShake4s() { device::Shake(0.1f, 4); }
+void Character::PlayPeliosSound() { services::PlaySound("Audio/Pelioscap2"); }
+void Character::ToShake() { services::Shake(0.1f, 0.1f); }
+void Character::ToShake2s() { services::Shake(0.2f, 2); }
+void Character::ToShake4s() { services::Shake(0.1f, 4); }
 
 void Character::FallDown() {
   VessaRiseEye* device = Device();
-  if (device && !device::IsShown(device->dfall)) device::SetShown(device->dfall, true);
+  if (device && !services::IsShown(device->dfall)) services::SetShown(device->dfall, true);
 }
 
 RISEEYE_REGISTER(Character) {

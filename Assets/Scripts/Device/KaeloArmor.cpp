@@ -1,6 +1,6 @@
 #include "Assets/Scripts/Device/KaeloArmor.h"
 
-#include "Assets/Scripts/Device/DeviceCalls.h"
+#include "Assets/Scripts/Shared/Services.h"
 #include "Assets/Scripts/Device/VessaRiseEye.h"
 #include "Engine/Scene/TypeRegistry.h"
 
@@ -12,12 +12,12 @@ bool VideoCarriesArmorSound(const VessaRiseEye& device) {
 }
 }  // namespace
 
-void KaeloArmor::OnEnable() { device::SetTrigger(animator, trigger); }
+void KaeloArmor::OnEnable() { services::SetTrigger(animator, trigger); }
 
 void KaeloArmor::PlayKaeloArmor() {
   const VessaRiseEye* device = VessaRiseEye::instance.get();
   if (device && VideoCarriesArmorSound(*device)) return;
-  device::PlaySound("Audio/KaeloArmor");
+  services::PlaySound("Audio/KaeloArmor");
 }
 
 void KaeloArmor::SetHenshinTrue() {

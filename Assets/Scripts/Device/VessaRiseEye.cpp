@@ -3,7 +3,7 @@
 #include <array>
 
 #include "Assets/Scripts/Device/Character.h"
-#include "Assets/Scripts/Device/DeviceCalls.h"
+#include "Assets/Scripts/Shared/Services.h"
 #include "Assets/Scripts/Device/KaeloArmor.h"
 #include "Assets/Scripts/Lights/LightEyeAnimator.h"
 #include "Assets/Scripts/Media/VideoManager.h"
@@ -104,13 +104,13 @@ bool IsArmoredKey(const std::string& key) {
 
 void VessaRiseEye::Awake() {
   eng::Application::SetTargetFrameRate(60);
-  device::SetShown(yzz, true);
+  services::SetShown(yzz, true);
   instance = this;
 }
 
 void VessaRiseEye::Start() {
   PlaceImg(kImgClosed);
-  device::SetTrigger(kaeloEye, "default");
+  services::SetTrigger(kaeloEye, "default");
 }
 
 bool VessaRiseEye::VideoMode() const {
@@ -119,7 +119,7 @@ bool VessaRiseEye::VideoMode() const {
 }
 
 void VessaRiseEye::ShowKaeloBg() {
-  if (!VideoMode()) device::SetShown(henshinKaeloBg, true);
+  if (!VideoMode()) services::SetShown(henshinKaeloBg, true);
 }
 
 // --- the presses
@@ -127,17 +127,17 @@ void VessaRiseEye::ShowKaeloBg() {
 void VessaRiseEye::PressKaeloEyeButton() {
   if (isHenshin || isHenshining) return;
   isHenshining = true;
-  device::PressShake();
+  services::PressShake();
   targetId = 0;
-  device::SetTrigger(kaeloEye, "press");
+  services::SetTrigger(kaeloEye, "press");
   StartTransformation();
 }
 
 void VessaRiseEye::PressButton() {
   if (isHenshining) return;
-  device::SetTrigger(buttonAni, "press");
+  services::SetTrigger(buttonAni, "press");
   isWaiting = false;
-  device::PressShake();
+  services::PressShake();
   StopAllCoroutines();
   if (Wall* wall = Wall::instance.get(); wall && wall->isReady) {
     RunWallBranch(*wall);
@@ -155,15 +155,15 @@ void VessaRiseEye::RunWallBranch(Wall& wall) {
   // The wall's closing runs the waiting loop on the wall's own runner, out of reach of the
   // device's stop above.
   StopWaitLoop();
-  device::StopSoundChannel();
+  services::StopSoundChannel();
   StartPreset(&LightEyeAnimator::StartSpawnStart);
   const Card* soloCard = wall.readyList.size() == 1 ? wall.readyList.front().get() : nullptr;
   if (soloCard && VideoMode() && soloCard->haveVideo) {
     StartVideoLater(soloCard->gameObject()->name(), kCardVideoDelay);
-    device::PlaySound("Audio/VessaRiseShort");
+    services::PlaySound("Audio/VessaRiseShort");
     return;
   }
-  device::PlaySound("Audio/VessaRise");
+  services::PlaySound("Audio/VessaRise");
   StartCoroutine(wall.PlayAllName());
 }
 
@@ -198,7 +198,7 @@ eng::Routine VessaRiseEye::InitChar() {
   const Ref<VessaRiseEye> self(this);
   StopWaitLoop();
   isReadyHenshin = false;
-  device::StopSoundChannel();
+  services::StopSoundChannel();
   Ref<eng::GameObject> figureTemplate;
   if (const FormRow* row = FormFor(targetId)) figureTemplate = ApplyForm(*row);
   PlayFormSoundOrVideo();
@@ -212,8 +212,8 @@ Ref<eng::GameObject> VessaRiseEye::ApplyForm(const FormRow& row) {
   Trans = row.key ? std::string(row.key) : ArmoredKey(Trans, isSyyx);
   StartPreset(row.preset);
   if (targetId == kPelioRiseForm) {
-    device::SetShown(waitBg, false);
-    device::SetShown(henshinBg, true);
+    services::SetShown(waitBg, false);
+    services::SetShown(henshinBg, true);
   }
   if (row.takesArmorOff) TakeArmorOff();
   return this->*row.figure;
@@ -223,11 +223,11 @@ void VessaRiseEye::PlayFormSoundOrVideo() {
   const bool armor = targetId == kArmorForm;
   // An armor choice on a form without an armored form has no video of its own.
   if (VideoMode() && (!armor || IsArmoredKey(Trans))) {
-    device::PlaySound("Audio/Trans/press");
+    services::PlaySound("Audio/Trans/press");
     StartVideoLater(Trans, kFormVideoDelay);
     return;
   }
-  device::PlaySound(armor ? std::string("Audio/Trans/Kaelou") : "Audio/Trans/" + Trans);
+  services::PlaySound(armor ? std::string("Audio/Trans/Kaelou") : "Audio/Trans/" + Trans);
 }
 
 void VessaRiseEye::StartVideoLater(const std::string& name, double delay) {
@@ -246,7 +246,7 @@ void VessaRiseEye::PlaceFigure(eng::GameObject& figureTemplate) {
       eng::GameObject* clone = CloneFigure(figureTemplate);
       wearer = clone ? clone->GetComponent<Character>() : nullptr;
     }
-    if (wearer) device::SetShown(wearer->kaeloArmor, true);
+    if (wearer) services::SetShown(wearer->kaeloArmor, true);
     return;
   }
   eng::GameObject* clone = CloneFigure(figureTemplate);
@@ -272,13 +272,13 @@ void VessaRiseEye::PlaceImg(const eng::Vec3& position) {
 
 bool VessaRiseEye::TakeArmorOff() {
   const Character* current = curChar.get();
-  if (!current || !device::IsShown(current->kaeloArmor)) return false;
+  if (!current || !services::IsShown(current->kaeloArmor)) return false;
   eng::GameObject* armor = current->kaeloArmor.get();
   const KaeloArmor* behaviour = armor->GetComponent<KaeloArmor>();
   eng::Animator* machine = behaviour && behaviour->animator ? behaviour->animator.get()
                                                             : armor->GetComponent<eng::Animator>();
   if (machine) machine->SetTrigger("out");
-  device::PlaySound("Audio/KaeloArmorOut");
+  services::PlaySound("Audio/KaeloArmorOut");
   return true;
 }
 
@@ -290,25 +290,25 @@ void VessaRiseEye::StopWaitLoop() {
 
 void VessaRiseEye::OpenVessaRiseEye() {
   PlaceImg(kImgOpen);
-  device::SetShown(openCard, true);
-  device::SetShown(openHuanIcon, true);
-  device::SetShown(backIcon, true);
-  device::SetShown(openVessaRiseEye, false);
+  services::SetShown(openCard, true);
+  services::SetShown(openHuanIcon, true);
+  services::SetShown(backIcon, true);
+  services::SetShown(openVessaRiseEye, false);
   if (LightEyeAnimator* lens = LightEyeAnimator::instance.get()) lens->OpenEye();
-  device::PlaySound("Audio/start");
+  services::PlaySound("Audio/start");
 }
 
 void VessaRiseEye::CloseVessaRiseEye() {
   PlaceImg(kImgClosed);
-  device::SetShown(openCard, false);
-  device::SetShown(openHuanIcon, false);
-  device::SetShown(backIcon, false);
-  device::SetTrigger(kaeloEye, "default");
-  device::SetShown(huan, false);
+  services::SetShown(openCard, false);
+  services::SetShown(openHuanIcon, false);
+  services::SetShown(backIcon, false);
+  services::SetTrigger(kaeloEye, "default");
+  services::SetShown(huan, false);
   StopAllCoroutines();
   if (Wall* wall = Wall::instance.get()) wall->StopAllCoroutines();
-  device::SetShown(henshinBg, false);
-  device::SetShown(waitBg, false);
+  services::SetShown(henshinBg, false);
+  services::SetShown(waitBg, false);
   isHenshin = false;
   isWaiting = false;
   DestroyCurChar();
@@ -323,20 +323,20 @@ void VessaRiseEye::OpenHuan() {
   oriScale = own.localScale();
   own.SetLocalScale({1, 1, 1});
   PlaceImg(kImgClosed);
-  device::SetShown(settingButton, false);
-  device::SetShown(changeSizePanel, false);
-  device::SetShown(huan, true);
-  device::SetShown(openHuanIcon, false);
+  services::SetShown(settingButton, false);
+  services::SetShown(changeSizePanel, false);
+  services::SetShown(huan, true);
+  services::SetShown(openHuanIcon, false);
   TakeArmorOff();
 }
 
 void VessaRiseEye::CloseHuan() {
   PlaceImg(kImgOpen);
   transform().SetLocalScale(oriScale);
-  device::SetShown(settingButton, true);
-  device::SetShown(huan, false);
-  device::SetShown(openHuanIcon, true);
-  device::SetShown(openCard, true);
+  services::SetShown(settingButton, true);
+  services::SetShown(huan, false);
+  services::SetShown(openHuanIcon, true);
+  services::SetShown(openCard, true);
 }
 
 void VessaRiseEye::TouchHuan(int index) {
@@ -344,7 +344,7 @@ void VessaRiseEye::TouchHuan(int index) {
   Wall* wall = Wall::instance.get();
   if (wall) wall->isReady = false;
   StopWaitLoop();
-  device::SetShown(waitBg, false);
+  services::SetShown(waitBg, false);
   targetId = index;
   if (wall && !wall->charList.empty()) wall->DestroyAllChar();
   const RingRow* row = RingRowFor(index);
@@ -359,8 +359,8 @@ void VessaRiseEye::TouchHuan(int index) {
 }
 
 void VessaRiseEye::OnRingMoveDone(const RingRow& row) {
-  device::PressShake();
-  device::PlaySound(row.touchSound);
+  services::PressShake();
+  services::PlaySound(row.touchSound);
   // Two touches within the ring's move both end here: the first touch's loop must not run
   // on unseen, where only a short press or a close would ever stop it.
   StopWaitLoop();
@@ -377,11 +377,11 @@ eng::Routine VessaRiseEye::PlayWait(std::string audioName, float times, float de
   if (flag) {
     CloseHuan();
     isReadyHenshin = true;
-    if (targetId == kPelioRiseForm) device::SetShown(waitBg, true);
+    if (targetId == kPelioRiseForm) services::SetShown(waitBg, true);
   }
   const std::string sound = "Audio/wait/" + audioName;
   while (self && waitCoroutine) {
-    device::PlaySound(sound);
+    services::PlaySound(sound);
     co_await eng::Wait(times);
   }
 }
@@ -391,13 +391,13 @@ eng::Routine VessaRiseEye::PlayWait(std::string audioName, float times, float de
 void VessaRiseEye::PressButtonLong() {
   const eng::Animator* button = buttonAni.get();
   if (!button || !button->gameObject()->activeInHierarchy() || isHenshining) return;
-  if (device::IsShown(huan)) {
+  if (services::IsShown(huan)) {
     CloseHuan();
     return;
   }
   if (Wall* wall = Wall::instance.get(); wall && !wall->charList.empty()) wall->DestroyAllChar();
-  device::SetTrigger(buttonAni, "press");
-  device::PressShake();
+  services::SetTrigger(buttonAni, "press");
+  services::PressShake();
   if (!curChar) return;
   if (TakeArmorOff()) {
     Trans = UnarmoredKey(Trans);
@@ -407,7 +407,7 @@ void VessaRiseEye::PressButtonLong() {
     DestroyCurChar();
     Trans.clear();
     if (LightEyeAnimator* lens = LightEyeAnimator::instance.get()) lens->SetNone();
-    device::PlaySound("Audio/Trans/fly");
+    services::PlaySound("Audio/Trans/fly");
     CloseVessaRiseEye();
     return;
   }

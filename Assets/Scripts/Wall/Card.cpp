@@ -3,12 +3,11 @@
 #include "Assets/Scripts/Lights/CameraShake.h"
 #include "Assets/Scripts/Lights/CardEffect.h"
 #include "Assets/Scripts/Media/Tip.h"
-#include "Assets/Scripts/Wall/Services.h"
+#include "Assets/Scripts/Shared/Services.h"
 #include "Assets/Scripts/Wall/Wall.h"
 #include "Engine/Core/Scene.h"
 #include "Engine/Scene/TypeRegistry.h"
 
-namespace services = wall_services;
 
 namespace {
 // The form in which a touched card joins the selection.

@@ -1,6 +1,6 @@
 #include "Assets/Scripts/Wall/SkillButton.h"
 
-#include "Assets/Scripts/Wall/Services.h"
+#include "Assets/Scripts/Shared/Services.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Scene.h"
 #include "Engine/Scene/TypeRegistry.h"
@@ -24,12 +24,12 @@ void SkillButton::OnDisable() {
 void SkillButton::ClickSkill() {
   Skillname = WithoutCloneSuffix(gameObject()->name());
   if (!isRandomSkill) {
-    wall_services::PlayVideo(Skillname);
+    services::PlayVideo(Skillname);
     return;
   }
   const int pick = eng::SceneRandom().Range(0, 2);
   eng::Log::Info(std::to_string(pick), this);
-  wall_services::PlayVideo(pick == 1 ? Skillname + "s" : Skillname);
+  services::PlayVideo(pick == 1 ? Skillname + "s" : Skillname);
 }
 
 RISEEYE_REGISTER(SkillButton) {

@@ -1,6 +1,7 @@
 #include "Assets/Scripts/Wall/SkillPanel.h"
 
-#include "Assets/Scripts/Wall/Services.h"
+#include "Assets/Scripts/Device/VessaRiseEye.h"
+#include "Assets/Scripts/Shared/Services.h"
 #include "Assets/Scripts/Wall/SkillButton.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Scene.h"
@@ -19,7 +20,7 @@ void SkillPanel::OnEnable() {
 }
 
 void SkillPanel::InitSkillList() {
-  if (VessaRiseEye::instance) LoadAllSkillImage(wall_services::FormKey());
+  if (VessaRiseEye::instance) LoadAllSkillImage(services::FormKey());
 }
 
 // Skill pictures are numbered from 1; the first number without one ends the list.

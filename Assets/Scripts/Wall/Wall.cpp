@@ -5,13 +5,15 @@
 #include "Assets/Scripts/Device/Character.h"
 #include "Assets/Scripts/Wall/Card.h"
 #include "Assets/Scripts/Wall/Partner.h"
-#include "Assets/Scripts/Wall/Services.h"
+#include "Assets/Scripts/Device/VessaRiseEye.h"
+#include "Assets/Scripts/Lights/LightEyeAnimator.h"
+#include "Assets/Scripts/Media/SoundManager.h"
+#include "Assets/Scripts/Shared/Services.h"
 #include "Assets/Scripts/Wall/SurroundArranger.h"
 #include "Engine/Core/Scene.h"
 #include "Engine/Scene/TypeRegistry.h"
 
 using eng::Ref;
-namespace services = wall_services;
 
 namespace {
 constexpr double kGroupStep = 0.1;
