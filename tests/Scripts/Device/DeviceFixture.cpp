@@ -1,5 +1,7 @@
 #include "tests/Scripts/Device/DeviceFixture.h"
 
+#include "tests/Support/StandInServices.h"
+
 #include <algorithm>
 #include <memory>
 
@@ -68,43 +70,12 @@ void DeviceFixture::AddResources() {
 }
 
 void DeviceFixture::BuildServices() {
-  GameObject* soundObject = Object("Sound");
-  auto* channel = Add<eng::AudioSource>(soundObject);
-  sounds = Add<SoundManager>(soundObject);
-  sounds->audioSource = channel;
-  sounds->audioSourceBgm = Add<eng::AudioSource>(Object("Music", soundObject));
-
-  GameObject* camera = Object("Camera");
-  Add<eng::Camera>(camera);
-  shake = Add<CameraShake>(camera);
+  sounds = eng::test::standin::MakeSounds(*scene);
+  sounds->audioSourceBgm = Add<eng::AudioSource>(Object("Music", sounds->gameObject()));
+  shake = eng::test::standin::MakeShake(*scene);
   shake->shakeAmount = kUnsetShake;
-
-  GameObject* lensObject = Object("Lens");
-  auto* light = Add<eng::MeshRenderer>(lensObject);
-  auto material = std::make_shared<eng::Material>("Lens");
-  material->SetColor("_GradientColorA", {});
-  material->SetColor("_GradientColorB", {});
-  material->SetFloat("_GlowIntensity", 0);
-  light->SetSharedMaterials({material});
-  Add<eng::SpriteRenderer>(Object("Eye", lensObject));
-  lensAnimator = Add<LightEyeAnimator>(lensObject);
-  lensAnimator->lightRenderer = light;
-  lensAnimator->qing = lens::qing;
-  lensAnimator->orange = lens::orange;
-  lensAnimator->blue = lens::blue;
-  lensAnimator->red = lens::red;
-  lensAnimator->purple = lens::purple;
-  lensAnimator->gold = lens::gold;
-  lensAnimator->gray = lens::gray;
-  lensAnimator->none = lens::none;
-  lensAnimator->yellow = lens::yellow;
-  lensAnimator->green = lens::green;
-
-  GameObject* videoObject = Object("Video");
-  auto* player = Add<eng::VideoPlayer>(videoObject);
-  player->SetPrepareFrames(1);
-  videos = Add<VideoManager>(videoObject);
-  videos->videoPlayer = player;
+  lensAnimator = eng::test::standin::MakeLens(*scene);
+  videos = eng::test::standin::MakeVideos(*scene);
 }
 
 GameObject* DeviceFixture::Part(const std::string& name, bool active) {

@@ -16,15 +16,12 @@
 #include "Assets/Scripts/Wall/Card.h"
 #include "Assets/Scripts/Wall/Wall.h"
 #include "tests/Support/SceneFixture.h"
+#include "tests/Support/StandInServices.h"
 
 namespace devtest {
 
-// Lens colours, distinct so that the first step of a preset tells which preset it was.
-namespace lens {
-inline constexpr eng::Color qing{0, 1, 1, 1}, orange{1, 0.5f, 0, 1}, blue{0, 0, 1, 1},
-    red{1, 0, 0, 1}, purple{0.5f, 0, 1, 1}, gold{1, 0.8f, 0, 1}, gray{0.5f, 0.5f, 0.5f, 1},
-    none{0.1f, 0.1f, 0.1f, 1}, yellow{1, 1, 0, 1}, green{0, 1, 0, 1};
-}
+// Lens colours of the stand-in lens.
+namespace lens = eng::test::standin;
 
 class DeviceFixture : public eng::test::SceneFixture {
  protected:

@@ -1,5 +1,7 @@
 #include "tests/Scripts/Wall/WallFixture.h"
 
+#include "tests/Support/StandInServices.h"
+
 #include <array>
 #include <memory>
 
@@ -40,42 +42,11 @@ WallFixture::~WallFixture() {
 }
 
 void WallFixture::BuildServices() {
-  GameObject* soundObject = Object("Sound");
-  auto* channel = Add<eng::AudioSource>(soundObject);
-  sounds = Add<SoundManager>(soundObject);
-  sounds->audioSource = channel;
-
-  GameObject* camera = Object("Camera");
-  Add<eng::Camera>(camera);
-  shake = Add<CameraShake>(camera);
-
-  GameObject* lensObject = Object("Lens");
-  auto* light = Add<eng::MeshRenderer>(lensObject);
-  auto material = std::make_shared<eng::Material>("Lens");
-  material->SetColor("_GradientColorA", {});
-  material->SetColor("_GradientColorB", {});
-  material->SetFloat("_GlowIntensity", 0);
-  light->SetSharedMaterials({material});
-  lensMaterial = light->material().get();
-  Add<eng::SpriteRenderer>(Object("Eye", lensObject));
-  lensAnimator = Add<LightEyeAnimator>(lensObject);
-  lensAnimator->lightRenderer = light;
-  lensAnimator->red = lens::red;
-  lensAnimator->blue = lens::blue;
-  lensAnimator->yellow = lens::yellow;
-  lensAnimator->green = lens::green;
-  lensAnimator->purple = lens::purple;
-  lensAnimator->orange = lens::orange;
-  lensAnimator->qing = lens::qing;
-  lensAnimator->gold = lens::gold;
-  lensAnimator->gray = lens::gray;
-  lensAnimator->none = lens::none;
-
-  GameObject* videoObject = Object("Video");
-  auto* player = Add<eng::VideoPlayer>(videoObject);
-  player->SetPrepareFrames(1);
-  videos = Add<VideoManager>(videoObject);
-  videos->videoPlayer = player;
+  sounds = eng::test::standin::MakeSounds(*scene);
+  shake = eng::test::standin::MakeShake(*scene);
+  lensAnimator = eng::test::standin::MakeLens(*scene);
+  lensMaterial = lensAnimator->lightRenderer->material().get();
+  videos = eng::test::standin::MakeVideos(*scene);
 
   GameObject* tipObject = Object("Tip");
   tip = Add<Tip>(tipObject);

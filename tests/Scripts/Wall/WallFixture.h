@@ -20,15 +20,12 @@
 #include "Assets/Scripts/Wall/Wall.h"
 #include "Engine/UI/Controls.h"
 #include "tests/Support/SceneFixture.h"
+#include "tests/Support/StandInServices.h"
 
 namespace walltest {
 
-// Lens colours, distinct so that the lens's gradient tells which hero lit it.
-namespace lens {
-inline constexpr eng::Color red{1, 0, 0, 1}, blue{0, 0, 1, 1}, yellow{1, 1, 0, 1},
-    green{0, 1, 0, 1}, purple{0.5f, 0, 1, 1}, orange{1, 0.5f, 0, 1}, qing{0, 1, 1, 1},
-    gold{1, 0.8f, 0, 1}, gray{0.5f, 0.5f, 0.5f, 1}, none{0.1f, 0.1f, 0.1f, 1};
-}
+// Lens colours of the stand-in lens.
+namespace lens = eng::test::standin;
 
 struct SoundEvent {
   double t;
