@@ -40,10 +40,24 @@ void TraceWriter::OnTrace(const nlohmann::json& event) {
 }
 
 namespace {
+// Numbers as people read them: 0.1f is "0.1", not 0.10000000149011612.
+std::string Readable(const nlohmann::json& v) {
+  if (v.is_number_float()) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.6g", v.get<double>());
+    return buf;
+  }
+  if (v.is_array()) {
+    std::string out = "(";
+    for (size_t i = 0; i < v.size(); ++i) out += (i ? ", " : "") + Readable(v[i]);
+    return out + ")";
+  }
+  return v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
 std::string Str(const nlohmann::json& v) {
   if (v.is_string()) return v.get<std::string>();
   if (v.is_null()) return "none";
-  return v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return Readable(v);
 }
 std::string Get(const nlohmann::json& e, const char* key) {
   return e.contains(key) ? Str(e[key]) : std::string();
