@@ -55,34 +55,38 @@ void TweenSystem::Step() {
   finished_.clear();
 }
 
+namespace {
+// Starts a tween on the target's own scene; a target outside a scene has no clock to follow.
+void TweenInScene(Component& target, float from, float to, double duration,
+                  TweenSystem::Apply apply, std::function<void()> onComplete, Ease ease) {
+  if (Scene* scene = target.scene())
+    scene->tweens().Add(target, from, to, duration, apply, std::move(onComplete), ease);
+}
+
+void ApplyAlpha(Component& c, float v) {
+  auto& s = static_cast<SpriteRenderer&>(c);
+  Color col = s.color();
+  col.a = v;
+  s.SetColor(col);
+}
+
+void ApplyLocalY(Component& c, float v) {
+  auto& t = static_cast<Transform&>(c);
+  Vec3 p = t.localPosition();
+  p.y = v;
+  t.SetLocalPosition(p);
+}
+}  // namespace
+
 void FadeAlpha(SpriteRenderer& sprite, float alpha, double duration,
                std::function<void()> onComplete, Ease ease) {
-  Scene* scene = sprite.scene();
-  if (!scene) return;
-  scene->tweens().Add(
-      sprite, sprite.color().a, alpha, duration,
-      [](Component& c, float v) {
-        auto& s = static_cast<SpriteRenderer&>(c);
-        Color col = s.color();
-        col.a = v;
-        s.SetColor(col);
-      },
-      std::move(onComplete), ease);
+  TweenInScene(sprite, sprite.color().a, alpha, duration, ApplyAlpha, std::move(onComplete), ease);
 }
 
 void MoveLocalY(Transform& transform, float y, double duration, std::function<void()> onComplete,
                 Ease ease) {
-  Scene* scene = transform.scene();
-  if (!scene) return;
-  scene->tweens().Add(
-      transform, transform.localPosition().y, y, duration,
-      [](Component& c, float v) {
-        auto& t = static_cast<Transform&>(c);
-        Vec3 p = t.localPosition();
-        p.y = v;
-        t.SetLocalPosition(p);
-      },
-      std::move(onComplete), ease);
+  TweenInScene(transform, transform.localPosition().y, y, duration, ApplyLocalY,
+               std::move(onComplete), ease);
 }
 
 }  // namespace eng
