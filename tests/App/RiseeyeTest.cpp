@@ -1,0 +1,97 @@
+// The app binary end to end: a script against a scene with the trace on standard output,
+// and bad input stopping the app with one message and exit status 2.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+#include "tests/Support/TempDir.h"
+
+namespace {
+
+struct Result {
+  int status = -1;
+  std::string out;  // standard output, then standard error
+};
+
+// Runs riseeye with `args` (already quoted for the shell of this test only).
+Result RunApp(const std::string& args) {
+  const std::string command = std::string(RISEEYE_BINARY_DIR "/App/riseeye ") + args + " 2>&1";
+  Result r;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return r;
+  std::array<char, 4096> buffer{};
+  size_t n;
+  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) r.out.append(buffer.data(), n);
+  const int raw = pclose(pipe);
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return r;
+}
+
+class Riseeye : public ::testing::Test {
+ protected:
+  std::string Common() const {
+    return "--resources " RISEEYE_RESOURCE_DIR " --data-dir '" + dir.path().string() + "/data'";
+  }
+  eng::test::TempDir dir;
+};
+
+}  // namespace
+
+TEST_F(Riseeye, RunsAScriptAndWritesOneJsonEventPerLine) {
+  const auto script = dir.Write("s.txt", "echo start\nwait 0.5\nget /Camera Transform.localPosition\n");
+  const Result r = RunApp("--headless --script '" + script.string() + "' --trace - " + Common());
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::istringstream lines(r.out);
+  std::string line;
+  int events = 0, probes = 0;
+  while (std::getline(lines, line)) {
+    const auto e = nlohmann::json::parse(line, nullptr, false);
+    ASSERT_FALSE(e.is_discarded()) << line;
+    ASSERT_TRUE(e.contains("t") && e.contains("frame") && e.contains("ev")) << line;
+    ++events;
+    if (e["ev"] == "probe") {
+      ++probes;
+      EXPECT_EQ(e["frame"], 30);
+    }
+  }
+  EXPECT_EQ(probes, 1);
+  EXPECT_GT(events, 2);
+}
+
+TEST_F(Riseeye, BadInputStopsWithOneMessageAndStatusTwo) {
+  const auto badScene = dir.Write("Assets/Scenes/Bad.scene.json",
+                                  R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})");
+  const auto goodScript = dir.Write("ok.txt", "frames 1\n");
+  const auto badScript = dir.Write("bad.txt", "frames 1\nfly away\n");
+  struct Case {
+    std::string args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"--scene '" + badScene.string() + "' --script '" + goodScript.string() + "'",
+       "Bad.scene.json: /A: component Nope: unknown component type"},
+      {"--script '" + badScript.string() + "'", "bad.txt:2: unknown command fly"},
+      {"--fps 0", "--fps takes a whole number from 1"},
+      {"--bogus", "unknown option --bogus"},
+  };
+  for (const Case& c : cases) {
+    const Result r = RunApp(c.args + " " + Common());
+    EXPECT_EQ(r.status, 2) << c.args << "\n" << r.out;
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+  }
+}
+
+TEST_F(Riseeye, HelpNamesEveryOption) {
+  const Result r = RunApp("--help");
+  EXPECT_EQ(r.status, 0);
+  for (const char* option : {"--scene", "--resources", "--data-dir", "--seed", "--fps",
+                             "--prepare-frames", "--headless", "--script", "--trace",
+                             "--trace-format"})
+    EXPECT_NE(r.out.find(option), std::string::npos) << option;
+}
