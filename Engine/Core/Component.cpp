@@ -28,7 +28,10 @@ void Component::SetEnabled(bool enabled) {
   if (Scene* s = scene()) s->OnComponentEnabledChanged(*this);
 }
 
-const TypeInfo* Component::typeInfo() const { return TypeRegistry::Get().Find(typeid(*this)); }
+const TypeInfo* Component::typeInfo() const {
+  if (!typeInfo_) typeInfo_ = TypeRegistry::Get().Find(typeid(*this));
+  return typeInfo_;
+}
 
 std::string_view Component::TypeName() const {
   const TypeInfo* t = typeInfo();

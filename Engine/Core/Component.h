@@ -62,6 +62,8 @@ class Component : public Object {
   bool enabledInScene_ = false;
   bool started_ = false;
   bool startQueued_ = false;
+  // The registry entry, looked up once: a component's type never changes.
+  mutable const TypeInfo* typeInfo_ = nullptr;
 };
 
 // Implements Clone() for a concrete component type.
