@@ -12,12 +12,6 @@ namespace {
 // The pseudo-class of handlers that show or hide their target object.
 constexpr const char* kGameObjectClass = "GameObject";
 
-Component* FindComponentByClass(GameObject& object, const std::string& className) {
-  for (const auto& c : object.components())
-    if (c->IsAlive() && c->TypeName() == className) return c.get();
-  return nullptr;
-}
-
 // The argument list a binding passes, or false when the operation does not take it.
 bool BindingArguments(const EventBinding& b, const Value& eventValue, const TypeInfo& type,
                       std::vector<Value>& args) {

@@ -45,6 +45,12 @@ TypeInfo& TypeRegistry::Add(std::string name, std::type_index type) {
   return *types_.back();
 }
 
+Component* FindComponentByClass(const GameObject& object, std::string_view className) {
+  for (const auto& c : object.components())
+    if (c->IsAlive() && c->TypeName() == className) return c.get();
+  return nullptr;
+}
+
 bool CallOperation(Component& target, std::string_view operation, std::span<const Value> args) {
   const TypeInfo* type = target.typeInfo();
   if (!type) return false;

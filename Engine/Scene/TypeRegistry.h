@@ -62,6 +62,9 @@ class TypeRegistry {
   std::vector<std::unique_ptr<TypeInfo>> types_;
 };
 
+// The first live component of the registered class `className` on `object`, or null.
+Component* FindComponentByClass(const GameObject& object, std::string_view className);
+
 // Calls an operation by name with already-checked arguments. False when the component's
 // type has no operation of that name taking that many arguments of those kinds.
 bool CallOperation(Component& target, std::string_view operation, std::span<const Value> args);

@@ -5,20 +5,12 @@
 
 #include "Engine/Backends/Headless/TraceWriter.h"
 #include "Engine/Core/Application.h"
+#include "tests/Support/RecordingOpener.h"
 #include "tests/Support/SceneFixture.h"
 
 using namespace eng;
 
-namespace {
-class RecordingOpener : public UrlOpener {
- public:
-  bool Open(const std::string& url) override {
-    urls.push_back(url);
-    return true;
-  }
-  std::vector<std::string> urls;
-};
-}  // namespace
+using eng::test::RecordingOpener;
 
 class App : public test::SceneFixture {};
 

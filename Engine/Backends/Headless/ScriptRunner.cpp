@@ -25,12 +25,6 @@ bool ParseNumber(const std::string& s, double& out) {
   return end == s.c_str() + s.size() && std::isfinite(out);
 }
 
-Component* FindComponentByClass(const GameObject& object, const std::string& className) {
-  for (const auto& c : object.components())
-    if (c->IsAlive() && c->TypeName() == className) return c.get();
-  return nullptr;
-}
-
 // The first component of that class in scene order, shown objects before hidden ones.
 Component* FirstOfClass(const Scene& scene, const std::string& className) {
   Component* hidden = nullptr;

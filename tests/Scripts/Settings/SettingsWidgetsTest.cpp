@@ -19,6 +19,7 @@
 #include "Engine/UI/Controls.h"
 #include "Engine/UI/Graphics.h"
 #include "tests/Scripts/Settings/TraceCounts.h"
+#include "tests/Support/RecordingOpener.h"
 #include "tests/Support/SceneFixture.h"
 #include "tests/Support/TempDir.h"
 
@@ -181,16 +182,7 @@ TEST_F(SettingsWidgets, ScalerRestoresBothObjectsAndResetSkipsASliderAlreadyInTh
   EXPECT_EQ(PrefSets("ScaleSliderA"), setsOfA);
 }
 
-namespace {
-class RecordingOpener : public UrlOpener {
- public:
-  bool Open(const std::string& url) override {
-    opened.push_back(url);
-    return true;
-  }
-  std::vector<std::string> opened;
-};
-}  // namespace
+using eng::test::RecordingOpener;
 
 TEST_F(SettingsWidgets, ABlankLinkWarnsAndOpensNothing) {
   RecordingOpener opener;
@@ -203,13 +195,13 @@ TEST_F(SettingsWidgets, ABlankLinkWarnsAndOpensNothing) {
     link->Open();
     EXPECT_EQ(log.Count("URL为空！"), 1);
   }
-  EXPECT_TRUE(opener.opened.empty());
+  EXPECT_TRUE(opener.urls.empty());
   EXPECT_EQ(trace->Count("url"), 0);
 
   link->url = " https://example.com/riseeye?a=1&b=2 ";
   link->Open();
   Application::SetUrlOpener(nullptr);
-  EXPECT_EQ(opener.opened, std::vector<std::string>{link->url}) << "handed over as it is";
+  EXPECT_EQ(opener.urls, std::vector<std::string>{link->url}) << "handed over as it is";
   EXPECT_EQ(trace->Count("url"), 1);
 }
 
