@@ -15,6 +15,7 @@
 
 #include "Engine/Core/GameObject.h"
 #include "Engine/Core/Random.h"
+#include "Engine/Core/Screen.h"
 #include "Engine/Core/Time.h"
 #include "Engine/Flow/Scheduler.h"
 #include "Engine/Flow/Tween.h"
@@ -88,6 +89,9 @@ class Scene {
   Scheduler& scheduler() { return scheduler_; }
   TweenSystem& tweens() { return tweens_; }
   Random& random() { return random_; }
+  // The screen this scene is laid out for; the session sets it from the platform each frame.
+  const ScreenInfo& screen() const { return screen_; }
+  void SetScreen(const ScreenInfo& screen) { screen_ = screen; }
 
   template <class S>
   S& System() {
@@ -127,6 +131,7 @@ class Scene {
   Scheduler scheduler_;
   TweenSystem tweens_;
   Random random_;
+  ScreenInfo screen_;
   std::vector<std::unique_ptr<GameObject>> roots_;
   std::vector<std::unique_ptr<GameObject>> templates_;
   std::vector<Component*> components_;       // every component that has been enabled, in order

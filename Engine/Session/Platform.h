@@ -1,0 +1,48 @@
+#pragma once
+// What a platform supplies to the app session: the screen it lays out for, the frame's
+// clock, its events, its devices (render, audio, video), the web page opener and storage
+// flushing. Everything else (resources, the store, the scene, restarts, the frame order,
+// the draw list, hit testing) lives above the platforms, so every platform shares it.
+//
+// Every call has a harmless default, so a platform overrides only what it can serve: the
+// base class itself is the headless platform's starting point.
+#include "Engine/Core/Screen.h"
+#include "Engine/Render/DrawList.h"
+
+namespace eng {
+
+class AppSession;
+class AudioDevice;
+class VideoDevice;
+class UrlOpener;
+
+// Draws a frame's draw list (a GL renderer, or nothing at all headless).
+class RenderDevice {
+ public:
+  virtual ~RenderDevice() = default;
+  virtual void Render(const DrawList& list) {}
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  virtual ScreenInfo screen() const { return {}; }
+  // Seconds since the previous frame as the platform measured them (clamped by it).
+  virtual double FrameDelta() { return 1.0 / 60; }
+  // Hands what happened since the last frame to the session: pointer input at points,
+  // keys, going to the background and back, a request to quit.
+  virtual void PumpEvents(AppSession& session) {}
+
+  // Null: the engine's recorded (silent) devices.
+  virtual AudioDevice* audio() { return nullptr; }
+  virtual VideoDevice* video() { return nullptr; }
+  virtual RenderDevice* render() { return nullptr; }
+  virtual UrlOpener* urlOpener() { return nullptr; }
+
+  // The store has written its file: make it durable where the platform needs a step for
+  // that (a browser's storage).
+  virtual void FlushStorage() {}
+};
+
+}  // namespace eng
