@@ -8,6 +8,7 @@
 // device that the headless back end uses, where a preparation finishes after the player's
 // frame count alone.
 #include "Engine/Resources/Resources.h"
+#include "Engine/Video/VideoFrame.h"
 
 namespace eng {
 
@@ -27,6 +28,12 @@ class VideoDevice {
   virtual void Stop(const VideoPlayer& player) {}
   // The player's clip is gone (cleared, replaced) or the player itself goes away.
   virtual void Close(const VideoPlayer& player) {}
+
+  // The picture for the player's current time (VideoPlayer::time()), for the renderer of a
+  // Video draw item: false when there is none to show (not prepared, damaged, the null
+  // device), and the item draws nothing. Asked on the frame loop's thread; it never waits
+  // for decoding and gives the latest picture due by then.
+  virtual bool CurrentFrame(const VideoPlayer& player, VideoFrameView* out) { return false; }
 };
 
 // The device in use: the one set, else the null device.
