@@ -118,9 +118,10 @@ bool FieldCodec<EventList>::Load(EventList& out, const nlohmann::json& j, LoadCo
                 b.operation + (arity == 1 ? " taking one argument" : ""));
       return false;
     }
-    if (arity == 1 && !ValueFits(b.argument, op->params[0])) {
+    std::string takes;
+    if (arity == 1 && !ValueFits(b.argument, op->params[0], &takes)) {
       ctx.Error("handler " + std::to_string(i) + ": " + b.className + "." + b.operation + " takes " +
-                ArgKindName(op->params[0]));
+                takes);
       return false;
     }
     EventBinding* slot = &b;

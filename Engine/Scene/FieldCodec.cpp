@@ -1,5 +1,7 @@
 #include "Engine/Scene/FieldCodec.h"
 
+#include <cmath>
+
 namespace eng {
 
 bool LoadNumber(double& out, const nlohmann::json& j, LoadContext& ctx) {
@@ -8,6 +10,10 @@ bool LoadNumber(double& out, const nlohmann::json& j, LoadContext& ctx) {
     return false;
   }
   out = j.get<double>();
+  if (!std::isfinite(out)) {
+    ctx.Error("expected a finite number");
+    return false;
+  }
   return true;
 }
 
@@ -17,11 +23,11 @@ bool LoadFloats(float* out, int count, const nlohmann::json& j, LoadContext& ctx
     return false;
   }
   for (int i = 0; i < count; ++i) {
-    if (!j[i].is_number()) {
+    if (!j[i].is_number() || !NumberFits<float>(j[i].get<double>())) {
       ctx.Error("expected a list of " + std::to_string(count) + " numbers");
       return false;
     }
-    out[i] = j[i].get<float>();
+    out[i] = static_cast<float>(j[i].get<double>());
   }
   return true;
 }

@@ -2,7 +2,9 @@
 // How a field's value is read from a scene file, written into a probe, and remapped when
 // a template is cloned. Each field type has a FieldCodec; asset types add theirs in their
 // own modules.
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -55,16 +57,38 @@ struct FieldCodec;
 bool LoadNumber(double& out, const nlohmann::json& j, LoadContext& ctx);
 bool LoadFloats(float* out, int count, const nlohmann::json& j, LoadContext& ctx);
 
+// Whether a finite number can be stored in T without leaving its range (and, for an
+// integer type, without a fraction): converting one that cannot is undefined behaviour.
+template <class T>
+bool NumberFits(double d) {
+  if (!std::isfinite(d)) return false;
+  if constexpr (std::is_integral_v<T>) {
+    if (std::floor(d) != d) return false;
+    return d >= static_cast<double>(std::numeric_limits<T>::lowest()) &&
+           d < std::ldexp(1.0, std::numeric_limits<T>::digits);
+  } else {
+    return std::fabs(d) <= static_cast<double>(std::numeric_limits<T>::max());
+  }
+}
+
+// "a whole number from -2147483648 to 2147483647", for messages.
+template <class T>
+std::string NumberRangeText() {
+  if constexpr (std::is_integral_v<T>)
+    return "a whole number from " + std::to_string(std::numeric_limits<T>::lowest()) + " to " +
+           std::to_string(std::numeric_limits<T>::max());
+  else
+    return "a number";
+}
+
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>>> {
   static bool Load(T& out, const nlohmann::json& j, LoadContext& ctx) {
     double d;
     if (!LoadNumber(d, j, ctx)) return false;
-    if constexpr (std::is_integral_v<T>) {
-      if (d != static_cast<double>(static_cast<long long>(d))) {
-        ctx.Error("expected a whole number");
-        return false;
-      }
+    if (!NumberFits<T>(d)) {
+      ctx.Error("expected " + NumberRangeText<T>());
+      return false;
     }
     out = static_cast<T>(d);
     return true;
@@ -135,9 +159,16 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
       ctx.Error("unknown value \"" + j.get<std::string>() + "\"");
       return false;
     }
-    if (j.is_number_integer()) {
-      out = static_cast<E>(j.get<int>());
-      return true;
+    // A member's number: only the named members exist.
+    const int count = static_cast<int>(std::size(EnumNames<E>::names));
+    if (j.is_number()) {
+      const double d = j.get<double>();
+      if (NumberFits<int>(d) && d >= 0 && d < count) {
+        out = static_cast<E>(static_cast<int>(d));
+        return true;
+      }
+      ctx.Error("expected a member from 0 to " + std::to_string(count - 1) + " or its name");
+      return false;
     }
     ctx.Error("expected a name or a whole number");
     return false;

@@ -1,5 +1,7 @@
 #include "Engine/Scene/TypeRegistry.h"
 
+#include "Engine/Core/Scene.h"
+
 namespace eng {
 
 const FieldInfo* TypeInfo::FindField(std::string_view field) const {
@@ -60,6 +62,42 @@ bool CallOperation(Component& target, std::string_view operation, std::span<cons
     if (!ValueFits(args[i], op->params[i])) return false;
   op->call(target, args);
   return true;
+}
+
+ValueLoadContext::~ValueLoadContext() = default;
+
+void ValueLoadContext::Error(const std::string& message) {
+  if (error_.empty()) error_ = message;
+}
+
+GameObject* ValueLoadContext::ResolveObject(std::string_view path) {
+  Scene* scene = Scene::Current();
+  GameObject* object = scene ? scene->FindPath(path) : nullptr;
+  if (!object) Error("no object " + std::string(path) + " in the scene");
+  return object;
+}
+
+GameObject* ValueLoadContext::ResolveTemplate(std::string_view name) {
+  if (Scene* scene = Scene::Current())
+    for (const auto& t : scene->templates())
+      if (t->IsAlive() && t->name() == name) return t.get();
+  Error("no template " + std::string(name) + " is loaded");
+  return nullptr;
+}
+
+std::string ValueLoadContext::TypeNameOf(const std::type_info& type) const {
+  const TypeInfo* info = TypeRegistry::Get().Find(std::type_index(type));
+  return info ? info->name : "component";
+}
+
+bool ValueLoadContext::Finish() {
+  // A fixup may defer again; run until none is left.
+  for (size_t i = 0; i < deferred_.size() && error_.empty(); ++i) {
+    auto fixup = std::move(deferred_[i]);
+    fixup(*this);
+  }
+  deferred_.clear();
+  return error_.empty();
 }
 
 }  // namespace eng

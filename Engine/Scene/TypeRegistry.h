@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Engine/Core/Component.h"
+#include "Engine/Flow/Routine.h"
 #include "Engine/Scene/FieldCodec.h"
 #include "Engine/Scene/Value.h"
 
@@ -31,7 +32,7 @@ struct FieldInfo {
 
 struct OperationInfo {
   std::string name;
-  std::vector<ArgKind> params;
+  std::vector<ParamInfo> params;
   std::function<void(Component&, std::span<const Value>)> call;
 };
 
@@ -69,25 +70,86 @@ Component* FindComponentByClass(const GameObject& object, std::string_view class
 // type has no operation of that name taking that many arguments of those kinds.
 bool CallOperation(Component& target, std::string_view operation, std::span<const Value> args);
 
+// Reads a JSON argument into a field type: object paths resolve in the current scene (a
+// template by "prefab:Name" among its loaded templates); deferred fixups run at the end.
+class ValueLoadContext : public LoadContext {
+ public:
+  ~ValueLoadContext() override;
+  void Error(const std::string& message) override;
+  void Defer(std::function<void(LoadContext&)> fixup) override { deferred_.push_back(std::move(fixup)); }
+  GameObject* ResolveObject(std::string_view path) override;
+  GameObject* ResolveTemplate(std::string_view name) override;
+  std::string TypeNameOf(const std::type_info& type) const override;
+  // Runs the deferred fixups; false when any step failed.
+  bool Finish();
+  const std::string& error() const { return error_; }
+
+ private:
+  std::vector<std::function<void(LoadContext&)>> deferred_;
+  std::string error_;
+};
+
 namespace detail {
-template <class A>
-constexpr ArgKind ArgKindOf() {
-  using T = std::remove_cvref_t<A>;
-  if constexpr (std::is_same_v<T, bool>) return ArgKind::Bool;
-  else if constexpr (std::is_integral_v<T> || std::is_enum_v<T>) return ArgKind::Int;
-  else if constexpr (std::is_floating_point_v<T>) return ArgKind::Float;
-  else {
-    static_assert(std::is_same_v<T, std::string>, "operation parameters: bool, int, float, string");
-    return ArgKind::String;
-  }
+template <class T>
+bool DecodeJson(T& out, const nlohmann::json& j, std::string* why) {
+  ValueLoadContext ctx;
+  const bool ok = FieldCodec<T>::Load(out, j, ctx) && ctx.Finish();
+  if (!ok && why) *why = ctx.error();
+  return ok;
 }
+
+template <class A>
+ParamInfo ParamOf() {
+  using T = std::remove_cvref_t<A>;
+  ParamInfo p;
+  if constexpr (std::is_same_v<T, bool>) {
+    p.kind = ArgKind::Bool;
+    p.typeText = "true or false";
+    p.accepts = [](const Value& v, std::string*) { return std::holds_alternative<bool>(v); };
+  } else if constexpr (std::is_arithmetic_v<T>) {
+    p.kind = std::is_integral_v<T> ? ArgKind::Int : ArgKind::Float;
+    p.typeText = NumberRangeText<T>();
+    p.accepts = [](const Value& v, std::string*) {
+      const double* d = std::get_if<double>(&v);
+      return d && NumberFits<T>(*d);
+    };
+  } else if constexpr (std::is_enum_v<T>) {
+    p.kind = ArgKind::Int;
+    p.typeText = "a member from 0 to " + std::to_string(std::size(EnumNames<T>::names) - 1);
+    p.accepts = [](const Value& v, std::string*) {
+      const double* d = std::get_if<double>(&v);
+      return d && NumberFits<int>(*d) && *d >= 0 && *d < static_cast<double>(std::size(EnumNames<T>::names));
+    };
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    p.kind = ArgKind::String;
+    p.typeText = "text";
+    p.accepts = [](const Value& v, std::string*) { return std::holds_alternative<std::string>(v); };
+  } else {
+    p.kind = ArgKind::Json;
+    p.typeText = "a JSON value";
+    p.accepts = [](const Value& v, std::string* why) {
+      const nlohmann::json* j = std::get_if<nlohmann::json>(&v);
+      if (!j) return false;
+      T probe{};
+      return DecodeJson(probe, *j, why);
+    };
+  }
+  return p;
+}
+
+// Only called with a value the parameter accepted.
 template <class A>
 std::remove_cvref_t<A> ArgFrom(const Value& v) {
   using T = std::remove_cvref_t<A>;
   if constexpr (std::is_same_v<T, bool>) return std::get<bool>(v);
   else if constexpr (std::is_arithmetic_v<T>) return static_cast<T>(std::get<double>(v));
   else if constexpr (std::is_enum_v<T>) return static_cast<T>(static_cast<int>(std::get<double>(v)));
-  else return std::get<std::string>(v);
+  else if constexpr (std::is_same_v<T, std::string>) return std::get<std::string>(v);
+  else {
+    T out{};
+    DecodeJson(out, std::get<nlohmann::json>(v), nullptr);
+    return out;
+  }
 }
 }  // namespace detail
 
@@ -141,12 +203,13 @@ class TypeBuilder {
     return *this;
   }
 
-  template <class C, class... A>
-  TypeBuilder& Operation(std::string name, void (C::*method)(A...)) {
+  // Any return value is dropped: a caller by name has nowhere to keep it.
+  template <class C, class R, class... A>
+  TypeBuilder& Operation(std::string name, R (C::*method)(A...)) {
     static_assert(std::is_base_of_v<C, T>);
     OperationInfo op;
     op.name = std::move(name);
-    op.params = {detail::ArgKindOf<A>()...};
+    op.params = {detail::ParamOf<A>()...};
     op.call = [method](Component& c, std::span<const Value> args) {
       CallWith(static_cast<T&>(c), method, args, std::index_sequence_for<A...>{});
     };
@@ -155,8 +218,8 @@ class TypeBuilder {
   }
 
  private:
-  template <class C, class... A, size_t... I>
-  static void CallWith(T& self, void (C::*method)(A...), [[maybe_unused]] std::span<const Value> args,
+  template <class C, class R, class... A, size_t... I>
+  static void CallWith(T& self, R (C::*method)(A...), [[maybe_unused]] std::span<const Value> args,
                        std::index_sequence<I...>) {
     (self.*method)(detail::ArgFrom<A>(args[I])...);
   }
@@ -172,6 +235,23 @@ struct TypeRegistrar {
     TypeBuilder<T> builder(info);
     describe(builder);
   }
+};
+
+// A routine handle is run-time state: a scene can only leave it empty, and a probe shows
+// whether it holds a routine and whether that routine still runs.
+template <>
+struct FieldCodec<RoutineHandle> {
+  static bool Load(RoutineHandle& out, const nlohmann::json& j, LoadContext& ctx) {
+    out.Clear();
+    if (j.is_null()) return true;
+    ctx.Error("a routine handle can only be null in a scene");
+    return false;
+  }
+  static nlohmann::json Probe(const RoutineHandle& h) {
+    if (!h) return nullptr;
+    return h.IsRunning() ? "running" : "ended";
+  }
+  static void Remap(RoutineHandle&, const RemapTable&) {}
 };
 
 // Registers engine component types; called once by the registry itself.

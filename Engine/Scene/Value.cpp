@@ -1,6 +1,5 @@
 #include "Engine/Scene/Value.h"
 
-#include <cmath>
 #include <sstream>
 
 namespace eng {
@@ -12,21 +11,15 @@ const char* ArgKindName(ArgKind kind) {
     case ArgKind::Int: return "a whole number";
     case ArgKind::Float: return "a number";
     case ArgKind::String: return "text";
+    case ArgKind::Json: return "a JSON value";
   }
   return "?";
 }
 
-bool ValueFits(const Value& value, ArgKind kind) {
-  switch (kind) {
-    case ArgKind::None: return std::holds_alternative<std::monostate>(value);
-    case ArgKind::Bool: return std::holds_alternative<bool>(value);
-    case ArgKind::Float: return std::holds_alternative<double>(value);
-    case ArgKind::Int: {
-      const double* d = std::get_if<double>(&value);
-      return d && std::floor(*d) == *d && std::fabs(*d) <= 2147483647.0;
-    }
-    case ArgKind::String: return std::holds_alternative<std::string>(value);
-  }
+bool ValueFits(const Value& value, const ParamInfo& param, std::string* why) {
+  std::string reason;
+  if (param.accepts && param.accepts(value, &reason)) return true;
+  if (why) *why = reason.empty() ? param.typeText : reason;
   return false;
 }
 
@@ -38,6 +31,7 @@ std::string ValueToString(const Value& value) {
     return s.str();
   }
   if (const std::string* s = std::get_if<std::string>(&value)) return *s;
+  if (const nlohmann::json* j = std::get_if<nlohmann::json>(&value)) return j->dump();
   return "";
 }
 

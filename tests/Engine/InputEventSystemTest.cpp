@@ -65,7 +65,7 @@ class InputWorld : public test::SceneFixture {
     wired->journal = &journal;
     auto* press = Add<PressEvents>(pad);
     press->onPressBegin.bindings.push_back(
-        {wired->gameObject(), "InputJournal", "Note", "begin Pad"});
+        {wired->gameObject(), "InputJournal", "Note", std::string("begin Pad")});
     press->onPressEnd.AddListener([this](const Value&) { journal.push_back("end Pad"); });
     Object("Sticker", pad);
 

@@ -16,6 +16,14 @@
 using namespace eng;
 
 namespace {
+enum class Shade { dark, light };
+}  // namespace
+template <>
+struct eng::EnumNames<Shade> {
+  static constexpr const char* names[] = {"dark", "light"};
+};
+
+namespace {
 class Counter : public BehaviourOf<Counter> {
  public:
   static inline Ref<Counter> instance;
@@ -33,6 +41,16 @@ class Counter : public BehaviourOf<Counter> {
   }
   void Label(std::string text, bool upper) { label = upper ? text + "!" : text; }
   void Bump() { Add(1); }
+  // Richer arguments arrive as JSON literals; a result is dropped by the caller.
+  Shade shade = Shade::dark;
+  Color tint;
+  std::vector<Ref<GameObject>> picked;
+  int Paint(Shade s, Color c, std::vector<Ref<GameObject>> objects) {
+    shade = s;
+    tint = c;
+    picked = std::move(objects);
+    return 1;
+  }
 };
 }  // namespace
 
@@ -44,7 +62,11 @@ RISEEYE_REGISTER(Counter) {
       .Field("list", &Counter::list)
       .Operation("Add", &Counter::Add)
       .Operation("Label", &Counter::Label)
-      .Operation("Bump", &Counter::Bump);
+      .Operation("Bump", &Counter::Bump)
+      .Field("shade", &Counter::shade)
+      .Field("tint", &Counter::tint)
+      .Field("picked", &Counter::picked)
+      .Operation("Paint", &Counter::Paint);
 }
 
 class Script : public ::testing::Test {
@@ -116,6 +138,17 @@ TEST_F(Script, RestartKeepsTheDataFolder) {
   EXPECT_EQ(trace.Of("file")[1]["op"], "read");
 }
 
+TEST_F(Script, OperationArgumentsOfEveryFieldTypeAsJsonLiterals) {
+  ASSERT_TRUE(Run("call /Box Counter.Paint 1 [0.5,0.25,1,1] [\"/Other/Deep\",\"/Box\"]\n"
+                  "get /Box Counter.shade\nget /Box Counter.tint\nget /Box Counter.picked\n"))
+      << error;
+  auto p = Probes();
+  ASSERT_EQ(p.size(), 3u);
+  EXPECT_EQ(p[0]["value"], "light");
+  EXPECT_EQ(p[1]["value"], nlohmann::json({0.5, 0.25, 1, 1}));
+  EXPECT_EQ(p[2]["value"], nlohmann::json({"/Other/Deep", "/Box"}));
+}
+
 TEST_F(Script, CommandsThatCannotRunNameTheLine) {
   const std::pair<const char*, const char*> cases[] = {
       {"frames 1\nfly", "s.txt:2: unknown command fly"},
@@ -124,6 +157,15 @@ TEST_F(Script, CommandsThatCannotRunNameTheLine) {
       {"call /Box Counter.Add x", "argument 1 must be a whole number"},
       {"call /Box Counter.Add 1.5", "argument 1 must be a whole number"},
       {"call /Box Counter.Add", "Counter has no operation Add taking 0 arguments"},
+      // A number is checked against its parameter's type before it is converted.
+      {"call /Box Counter.Add 2147483648", "argument 1 must be a whole number from -2147483648 to 2147483647"},
+      {"call /Box Counter.Add 4294967297", "argument 1 must be a whole number from -2147483648"},
+      {"call /Box Counter.Add 1e400", "argument 1 must be a whole number"},
+      {"call /Box Counter.Paint 1e12 [0,0,0,1] []", "argument 1 must be a member from 0 to 1"},
+      {"call /Box Counter.Paint -1 [0,0,0,1] []", "argument 1 must be a member from 0 to 1"},
+      {"call /Box Counter.Paint 1 [0,0,1] []", "argument 2 must be a JSON value (expected a list of 4 numbers)"},
+      {"call /Box Counter.Paint 1 [0,0,0,1e39] []", "argument 2 must be a JSON value"},
+      {"call /Box Counter.Paint 1 [0,0,0,1] [\"/Nope\"]", "(no object /Nope in the scene)"},
       {"call /Box Nope.Add 1", "no Nope on /Box"},
       {"call @Nope.x Counter.Add 1", "unknown class Nope"},
       {"get @Counter.list[7] GameObject.name", "Counter.list has no entry 7"},

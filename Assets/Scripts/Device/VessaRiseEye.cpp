@@ -421,23 +421,6 @@ void VessaRiseEye::DestroyCurChar() {
   if (current && s) s->Destroy(current->gameObject());
 }
 
-// A routine handle is run-time state: a scene can only leave it empty, and a probe shows
-// whether it holds a loop and whether that loop still runs.
-template <>
-struct eng::FieldCodec<eng::RoutineHandle> {
-  static bool Load(eng::RoutineHandle& out, const nlohmann::json& j, eng::LoadContext& ctx) {
-    out.Clear();
-    if (j.is_null()) return true;
-    ctx.Error("a routine handle can only be null in a scene");
-    return false;
-  }
-  static nlohmann::json Probe(const eng::RoutineHandle& h) {
-    if (!h) return nullptr;
-    return h.IsRunning() ? "running" : "ended";
-  }
-  static void Remap(eng::RoutineHandle&, const eng::RemapTable&) {}
-};
-
 RISEEYE_REGISTER(VessaRiseEye) {
   type.Instance(&VessaRiseEye::instance)
       .Field("curChar", &VessaRiseEye::curChar)

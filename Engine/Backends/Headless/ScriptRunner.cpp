@@ -25,6 +25,30 @@ bool ParseNumber(const std::string& s, double& out) {
   return end == s.c_str() + s.size() && std::isfinite(out);
 }
 
+// A script word as the value a parameter of `kind` is checked against: a number, true or
+// false, the word itself as text, or a JSON literal. Anything unreadable stays as text, so
+// the parameter's check names what it takes.
+Value ArgumentValue(const std::string& token, ArgKind kind) {
+  double number;
+  switch (kind) {
+    case ArgKind::Bool:
+      if (token == "true" || token == "false") return token == "true";
+      break;
+    case ArgKind::Int:
+    case ArgKind::Float:
+      if (ParseNumber(token, number)) return number;
+      break;
+    case ArgKind::Json: {
+      nlohmann::json j = nlohmann::json::parse(token, nullptr, false);
+      if (!j.is_discarded()) return j;
+      break;
+    }
+    case ArgKind::String:
+    case ArgKind::None: break;
+  }
+  return token;
+}
+
 // The first component of that class in scene order, shown objects before hidden ones.
 Component* FirstOfClass(const Scene& scene, const std::string& className) {
   Component* hidden = nullptr;
@@ -205,27 +229,15 @@ bool ScriptRunner::Call(const std::vector<std::string>& args, std::string* error
   std::vector<Value> values;
   for (int i = 0; i < arity; ++i) {
     const std::string& token = args[static_cast<size_t>(3 + i)];
-    const ArgKind kind = op->params[static_cast<size_t>(i)];
-    double number;
-    switch (kind) {
-      case ArgKind::Bool:
-        if (token != "true" && token != "false") {
-          *error = "argument " + std::to_string(i + 1) + " must be true or false";
-          return false;
-        }
-        values.emplace_back(token == "true");
-        break;
-      case ArgKind::Int:
-      case ArgKind::Float:
-        if (!ParseNumber(token, number) || (kind == ArgKind::Int && std::floor(number) != number)) {
-          *error = "argument " + std::to_string(i + 1) + " must be " + ArgKindName(kind);
-          return false;
-        }
-        values.emplace_back(number);
-        break;
-      case ArgKind::String: values.emplace_back(token); break;
-      case ArgKind::None: break;
+    const ParamInfo& param = op->params[static_cast<size_t>(i)];
+    Value value = ArgumentValue(token, param.kind);
+    std::string why;
+    if (!ValueFits(value, param, &why)) {
+      *error = "argument " + std::to_string(i + 1) + " must be " + param.typeText +
+               (why != param.typeText ? " (" + why + ")" : "") + ", not " + token;
+      return false;
     }
+    values.push_back(std::move(value));
   }
   op->call(*component, values);
   return true;
