@@ -4,6 +4,7 @@
 #include "Engine/UI/Canvas.h"
 #include "Engine/UI/Controls.h"
 #include "Engine/UI/Graphics.h"
+#include "Engine/UI/RectTransform.h"
 
 namespace eng {
 
@@ -22,7 +23,26 @@ void TextFields(TypeBuilder<T>& type) {
 }  // namespace
 
 void RegisterUITypes() {
-  TypeRegistrar<Canvas>("Canvas", [](TypeBuilder<Canvas>& type) { EnabledField(type); });
+  TypeRegistrar<Canvas>("Canvas", [](TypeBuilder<Canvas>& type) {
+    EnabledField(type)
+        .Field("renderMode", &Canvas::renderMode)
+        .Field("sortingOrder", &Canvas::sortingOrder);
+  });
+  TypeRegistrar<CanvasScaler>("CanvasScaler", [](TypeBuilder<CanvasScaler>& type) {
+    type.Field("scaleMode", &CanvasScaler::scaleMode)
+        .Field("scaleFactor", &CanvasScaler::scaleFactor)
+        .Field("referenceResolution", &CanvasScaler::referenceResolution)
+        .Field("matchWidthOrHeight", &CanvasScaler::matchWidthOrHeight);
+  });
+  TypeRegistrar<RectTransform>("RectTransform", [](TypeBuilder<RectTransform>& type) {
+    type.Field("anchorMin", &RectTransform::anchorMin)
+        .Field("anchorMax", &RectTransform::anchorMax)
+        .Field("pivot", &RectTransform::pivot)
+        .Field("sizeDelta", &RectTransform::sizeDelta)
+        .Property("anchoredPosition", &RectTransform::anchoredPosition,
+                  &RectTransform::SetAnchoredPosition);
+  });
+  TypeRegistrar<SafeAreaPanel>("SafeAreaPanel", [](TypeBuilder<SafeAreaPanel>&) {});
   TypeRegistrar<GraphicRaycaster>("GraphicRaycaster",
                                   [](TypeBuilder<GraphicRaycaster>& type) { EnabledField(type); });
   TypeRegistrar<Image>("Image", [](TypeBuilder<Image>& type) {

@@ -1,0 +1,276 @@
+// Layout in screen terms: the world camera's fit rule, canvas scaling and the rectangles of
+// UI objects at three screens (a tall phone, a short phone, a tablet). Every expected
+// rectangle is worked out by hand from the fixture's numbers; the working is in the comments.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Engine/Core/GameObject.h"
+#include "Engine/Core/Transform.h"
+#include "Engine/Render/CameraView.h"
+#include "Engine/Render/Renderer.h"
+#include "Engine/Scene/SceneLoader.h"
+#include "Engine/UI/Canvas.h"
+#include "Engine/UI/RectTransform.h"
+#include "tests/Support/SceneFixture.h"
+#include "tests/Support/TempDir.h"
+
+namespace eng {
+namespace {
+
+constexpr float kPixel = 0.01f;  // a hundredth of a pixel
+
+const ScreenInfo kTall{1080, 2340, {}};   // 9:19.5
+const ScreenInfo kShort{720, 1280, {}};   // 9:16
+const ScreenInfo kTablet{1536, 2048, {}};  // 3:4
+
+void ExpectRect(const ScreenRect& got, const ScreenRect& want, const std::string& what) {
+  EXPECT_NEAR(got.x, want.x, kPixel) << what;
+  EXPECT_NEAR(got.y, want.y, kPixel) << what;
+  EXPECT_NEAR(got.width, want.width, kPixel) << what;
+  EXPECT_NEAR(got.height, want.height, kPixel) << what;
+}
+
+void ExpectPoint(Vec2 got, Vec2 want, const std::string& what) {
+  EXPECT_NEAR(got.x, want.x, kPixel) << what;
+  EXPECT_NEAR(got.y, want.y, kPixel) << what;
+}
+
+// --- the world camera
+
+// Size 10 at (0, 5): the reference rectangle is x ±5.625, y -5 … 15. Pixels per unit are
+// min(width / 11.25, height / 20): tall 96 (height 2340 / 96 / 2 = 12.1875 units each way),
+// short 64 (exactly the reference), tablet 102.4 (width 1536 / 102.4 / 2 = 7.5).
+// The wall's outer card edges at x ±5.48 land at centre ± 5.48 * ppu.
+TEST(CameraFit, TheReferenceRectangleAndTheOuterCardsAreOnEveryScreen) {
+  struct Case {
+    const char* name;
+    ScreenInfo screen;
+    float ppu, halfWidth, halfHeight;
+    float cardLeft, cardRight;  // screen x of the world x -5.48 and 5.48
+    float topOfReference;       // screen y of the world y 15
+  } cases[] = {
+      {"tall phone", kTall, 96, 5.625f, 12.1875f, 540 - 526.08f, 540 + 526.08f, 1170 - 960},
+      {"short phone", kShort, 64, 5.625f, 10, 360 - 350.72f, 360 + 350.72f, 0},
+      {"tablet", kTablet, 102.4f, 7.5f, 10, 768 - 561.152f, 768 + 561.152f, 0},
+  };
+  for (const Case& c : cases) {
+    const CameraView view = ViewAt({0, 5, -10}, {}, 10, c.screen);
+    EXPECT_NEAR(view.pixelsPerUnit, c.ppu, 1e-3f) << c.name;
+    EXPECT_NEAR(view.halfExtents.x, c.halfWidth, 1e-4f) << c.name;
+    EXPECT_NEAR(view.halfExtents.y, c.halfHeight, 1e-4f) << c.name;
+    const Vec2 left = WorldToScreen(view, {-5.48f, 0, 0});
+    const Vec2 right = WorldToScreen(view, {5.48f, 0, 0});
+    EXPECT_NEAR(left.x, c.cardLeft, kPixel) << c.name;
+    EXPECT_NEAR(right.x, c.cardRight, kPixel) << c.name;
+    EXPECT_GE(left.x, 0) << c.name;
+    EXPECT_LE(right.x, c.screen.width) << c.name;
+    EXPECT_NEAR(WorldToScreen(view, {0, 15, 3}).y, c.topOfReference, kPixel)
+        << c.name << ": depth changes nothing";
+    ExpectPoint(WorldToScreen(view, {0, 5, 0}), {c.screen.width / 2.0f, c.screen.height / 2.0f},
+                c.name);
+  }
+}
+
+// A camera rolled 90 degrees about z: its right is world up, its up is world left. So the
+// world point one unit right of it, (1, 5), is one unit below the centre on the screen:
+// short phone (360, 640 + 64). And back onto the z = 0 plane from there.
+TEST(CameraFit, ARolledCameraTurnsThePictureAndMapsBack) {
+  const CameraView view = ViewAt({0, 5, -10}, Quat::FromEuler({0, 0, 90}), 10, kShort);
+  EXPECT_NEAR(view.rollDegrees, 90, 1e-3f);
+  ExpectPoint(WorldToScreen(view, {1, 5, 0}), {360, 704}, "right of the camera");
+  ExpectPoint(WorldToScreen(view, {0, 6, 0}), {424, 640}, "above the camera");
+  const Vec3 back = ScreenToWorld(view, {360, 704});
+  EXPECT_NEAR(back.x, 1, 1e-4f);
+  EXPECT_NEAR(back.y, 5, 1e-4f);
+  EXPECT_EQ(back.z, 0);
+}
+
+// Unusable sizes fall back to the default size 5 (short phone: 720 / 5.625 = 128 per unit);
+// a screen of no size counts as one pixel. Nothing divides by zero.
+TEST(CameraFit, UnusableSizesFallBack) {
+  for (float size : {0.f, -3.f, std::numeric_limits<float>::quiet_NaN()})
+    EXPECT_NEAR(ViewAt({}, {}, size, kShort).pixelsPerUnit, 128, 1e-3f) << size;
+  const CameraView none = ViewAt({}, {}, 10, ScreenInfo{0, -5, {}});
+  EXPECT_EQ(none.screenWidth, 1);
+  EXPECT_EQ(none.screenHeight, 1);
+  EXPECT_GT(none.pixelsPerUnit, 0);
+}
+
+TEST(CameraFit, ViewOfReadsTheCameraObject) {
+  Scene scene(1);
+  GameObject* object = scene.CreateObject("Camera", nullptr, true);
+  object->transform().SetLocalPosition({2, 5, -10});
+  auto* camera = object->AddComponent<Camera>();
+  camera->SetOrthographicSize(10);
+  const CameraView view = ViewOf(*camera, kTall);
+  EXPECT_NEAR(view.pixelsPerUnit, 96, 1e-3f);
+  ExpectPoint(WorldToScreen(view, {2, 5, 0}), {540, 1170}, "the camera's own point is the centre");
+}
+
+// --- canvas scaling
+// Reference 1080 x 1920. Width ratios: tall 1, short 2/3, tablet 1536/1080 = 1.42222;
+// height ratios: tall 1.21875, short 2/3, tablet 2048/1920 = 1.06667.
+TEST(CanvasScaling, EachModeAtEachScreen) {
+  struct Case {
+    const char* name;
+    CanvasScaleMode mode;
+    float factor, match;
+    Vec2 reference;
+    ScreenInfo screen;
+    float scale;
+  } cases[] = {
+      {"constant", CanvasScaleMode::ConstantPixelSize, 2, 0, {1080, 1920}, kTablet, 2},
+      {"constant, unusable factor", CanvasScaleMode::ConstantPixelSize, -1, 0, {1080, 1920}, kTall, 1},
+      {"width", CanvasScaleMode::ScaleWithScreenSize, 1, 0, {1080, 1920}, kTablet, 1.42222f},
+      {"height", CanvasScaleMode::ScaleWithScreenSize, 1, 1, {1080, 1920}, kTablet, 1.06667f},
+      // sqrt(1.42222 * 1.06667) = sqrt(1.51704)
+      {"half and half", CanvasScaleMode::ScaleWithScreenSize, 1, 0.5f, {1080, 1920}, kTablet, 1.23168f},
+      {"match beyond 1 is height", CanvasScaleMode::ScaleWithScreenSize, 1, 7, {1080, 1920}, kTall, 1.21875f},
+      {"expand, tall", CanvasScaleMode::Expand, 1, 0, {1080, 1920}, kTall, 1},
+      {"expand, short", CanvasScaleMode::Expand, 1, 0, {1080, 1920}, kShort, 0.66667f},
+      {"expand, tablet", CanvasScaleMode::Expand, 1, 0, {1080, 1920}, kTablet, 1.06667f},
+      {"no reference", CanvasScaleMode::Expand, 1, 0, {0, 1920}, kTablet, 1},
+  };
+  for (const Case& c : cases) {
+    CanvasScaler scaler;
+    scaler.scaleMode = c.mode;
+    scaler.scaleFactor = c.factor;
+    scaler.matchWidthOrHeight = c.match;
+    scaler.referenceResolution = c.reference;
+    EXPECT_NEAR(scaler.ScaleOn(c.screen), c.scale, 1e-4f) << c.name;
+  }
+}
+
+// --- rectangles
+// The canvas expands a 1080 x 1920 reference: scale 1 on the tall phone (canvas 1080 x 2340),
+// 2/3 on the short one (1080 x 1920), 16/15 on the tablet (1440 x 1920). A canvas point
+// (x, y) is on the screen at (W/2 + x s, H/2 - y s).
+class ScreenLayout : public test::SceneFixture {
+ protected:
+  void LoadFixture() {
+    const auto file = dir.Write("layout.scene.json", R"({"objects": [
+      {"name": "Canvas", "components": [{"type": "Canvas"},
+        {"type": "CanvasScaler", "scaleMode": "expand", "referenceResolution": [1080, 1920]}],
+       "children": [
+        {"name": "Corner", "components": [{"type": "RectTransform", "anchorMin": [1, 1],
+           "anchorMax": [1, 1], "pivot": [1, 1], "sizeDelta": [200, 100],
+           "anchoredPosition": [-20, -30]}],
+         "children": [{"name": "Filler"}]},
+        {"name": "Bar", "components": [{"type": "RectTransform", "anchorMin": [0, 0],
+           "anchorMax": [1, 0], "pivot": [0.5, 0], "sizeDelta": [-40, 150],
+           "anchoredPosition": [0, 10]}],
+         "children": [{"name": "Button", "scale": [0.5, 0.5, 1], "components": [
+           {"type": "RectTransform", "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5],
+            "sizeDelta": [120, 120]}]}]},
+        {"name": "Tilted", "position": [100, 0, 0], "rotation": [0, 0, 90], "components": [
+          {"type": "RectTransform", "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5],
+           "sizeDelta": [200, 100]}]},
+        {"name": "Safe", "components": [{"type": "SafeAreaPanel"}], "children": [
+          {"name": "TopBar", "components": [{"type": "RectTransform", "anchorMin": [0, 1],
+             "anchorMax": [1, 1], "pivot": [0.5, 1], "sizeDelta": [0, 120]}]}]}]},
+      {"name": "Loose", "components": [{"type": "RectTransform"}]}]})");
+    std::string error;
+    ASSERT_TRUE(LoadScene(*scene, file, &error)) << error;
+  }
+  ScreenRect RectOf(const char* path, const ScreenInfo& screen) {
+    ScreenRect r;
+    const GameObject* object = scene->FindPath(path);
+    EXPECT_TRUE(object && ScreenRectOf(*object, screen, &r)) << path;
+    return r;
+  }
+  test::TempDir dir;
+};
+
+TEST_F(ScreenLayout, RectanglesAtThreeScreens) {
+  LoadFixture();
+  // Insets of 90 top, 60 bottom, 30 each side (screen pixels) on every screen.
+  const SafeArea insets{90, 30, 60, 30};
+  struct Case {
+    const char* path;
+    ScreenRect tall, shortPhone, tablet;
+  } cases[] = {
+      // Top-right corner, pivot there, 20 in and 30 down. Tall: pivot (520, 1140), rect
+      // x 320…520, y 1040…1140. Short: pivot (520, 930). Tablet: pivot (700, 930).
+      {"/Canvas/Corner", {860, 30, 200, 100}, {573.333f, 20, 133.333f, 66.667f},
+       {1301.333f, 32, 213.333f, 106.667f}},
+      // No rect transform: it fills its parent.
+      {"/Canvas/Corner/Filler", {860, 30, 200, 100}, {573.333f, 20, 133.333f, 66.667f},
+       {1301.333f, 32, 213.333f, 106.667f}},
+      // Stretched along the bottom: the width less 40, 150 high, 10 above the bottom edge.
+      // Tall: x -520…520, y -1160…-1010. Short: y -950…-800. Tablet: x -700…700.
+      {"/Canvas/Bar", {20, 2180, 1040, 150}, {13.333f, 1173.333f, 693.333f, 100},
+       {21.333f, 1877.333f, 1493.333f, 160}},
+      // 120 square at the bar's centre (tall y -1085, others -875), scaled by half.
+      {"/Canvas/Bar/Button", {510, 2225, 60, 60}, {340, 1203.333f, 40, 40},
+       {736, 1925.333f, 64, 64}},
+      // 120 high along the top of the safe area: insets are screen pixels, so the bar
+      // starts 90 down and 30 in on every screen; 120 units are 80 px short, 128 tablet.
+      {"/Canvas/Safe/TopBar", {30, 90, 1020, 120}, {30, 90, 660, 80}, {30, 90, 1476, 128}},
+  };
+  for (const Case& c : cases) {
+    for (auto [screen, want, name] :
+         {std::tuple{kTall, c.tall, "tall"}, std::tuple{kShort, c.shortPhone, "short"},
+          std::tuple{kTablet, c.tablet, "tablet"}}) {
+      screen.safeArea = insets;
+      ExpectRect(RectOf(c.path, screen), want, std::string(c.path) + " on the " + name + " screen");
+    }
+  }
+}
+
+// 200 x 100 turned a quarter turn about its centre, 100 right of the screen's centre (tall
+// phone, scale 1, centre (540, 1170)). The local top-left (-100, 50) turns to (-50, -100),
+// plus (100, 0): canvas (50, -100), screen (590, 1270); and so on round.
+TEST_F(ScreenLayout, TurnedRectangleCornersAndTheirBox) {
+  LoadFixture();
+  Vec2 corners[4];
+  ASSERT_TRUE(ScreenCornersOf(*scene->FindPath("/Canvas/Tilted"), kTall, corners));
+  ExpectPoint(corners[0], {590, 1270}, "top-left");
+  ExpectPoint(corners[1], {590, 1070}, "top-right");
+  ExpectPoint(corners[2], {690, 1070}, "bottom-right");
+  ExpectPoint(corners[3], {690, 1270}, "bottom-left");
+  ExpectRect(RectOf("/Canvas/Tilted", kTall), {590, 1070, 100, 200}, "box");
+
+  const GameObject& tilted = *scene->FindPath("/Canvas/Tilted");
+  EXPECT_TRUE(ScreenPointInside(tilted, kTall, {640, 1100}));
+  EXPECT_FALSE(ScreenPointInside(tilted, kTall, {600, 1060})) << "above the turned rectangle";
+  tilted.transform().SetLocalScale({0, 1, 1});
+  EXPECT_FALSE(ScreenPointInside(tilted, kTall, {640, 1170})) << "scaled to nothing";
+}
+
+// Insets larger than the screen leave a safe area of no size in the middle, never a
+// negative one; negative insets count as none.
+TEST_F(ScreenLayout, SafeAreaNeverTurnsInsideOut) {
+  LoadFixture();
+  ScreenInfo screen = kTall;
+  screen.safeArea = {2000, -50, 2000, 1500};
+  const ScreenRect safe = RectOf("/Canvas/Safe", screen);
+  EXPECT_GE(safe.width, 0);
+  EXPECT_GE(safe.height, 0);
+  // Left 1500, right none: x collapses to the middle of 1500 … 1080, i.e. 1290; y to 1170.
+  ExpectRect(safe, {1290, 1170, 0, 0}, "collapsed");
+}
+
+TEST_F(ScreenLayout, MappingBetweenScreenAndCanvas) {
+  LoadFixture();
+  const Canvas& canvas = *scene->FindPath("/Canvas")->GetComponent<Canvas>();
+  // Short phone, scale 2/3: the top-left corner is canvas (-540, 960).
+  ExpectPoint(ScreenToCanvas(canvas, kShort, {0, 0}), {-540, 960}, "to canvas");
+  ExpectPoint(CanvasToScreen(canvas, kShort, {540, -960}), {720, 1280}, "to screen");
+  ExpectPoint(CanvasToScreen(canvas, kTablet, {0, 0}), {768, 1024}, "centre");
+}
+
+// Only what hangs under a canvas has a place on the screen; an object moved by its
+// transform moves its rectangle (anchoredPosition is the transform's local x and y).
+TEST_F(ScreenLayout, PlacementNeedsACanvasAndFollowsTheTransform) {
+  LoadFixture();
+  ScreenRect r;
+  EXPECT_FALSE(ScreenRectOf(*scene->FindPath("/Loose"), kTall, &r));
+  GameObject& corner = *scene->FindPath("/Canvas/Corner");
+  EXPECT_EQ(corner.GetComponent<RectTransform>()->anchoredPosition(), (Vec2{-20, -30}));
+  corner.transform().SetLocalPosition({-120, -30, 0});
+  ExpectRect(RectOf("/Canvas/Corner", kTall), {760, 30, 200, 100}, "moved 100 left");
+}
+
+}  // namespace
+}  // namespace eng
