@@ -1,0 +1,411 @@
+#include "Engine/Backends/Gl/GlRenderer.h"
+
+#include <GLES2/gl2.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "Engine/Core/Log.h"
+#include "Engine/Render/Material.h"
+#include "Engine/Video/VideoDevice.h"
+
+namespace eng {
+
+namespace {
+
+constexpr int kFloatsPerVertex = 4;  // x, y in screen pixels; u, v in the picture
+constexpr int kFloatsPerItem = 4 * kFloatsPerVertex;
+// A text or video not drawn for this many frames gives its texture back.
+constexpr int64_t kIdleFrames = 120;
+
+constexpr const char* kVertexShader = R"(
+attribute vec2 aPosition;
+attribute vec2 aUv;
+uniform vec2 uScreen;
+varying vec2 vUv;
+void main() {
+  vUv = aUv;
+  gl_Position = vec4(aPosition.x / uScreen.x * 2.0 - 1.0, 1.0 - aPosition.y / uScreen.y * 2.0,
+                     0.0, 1.0);
+}
+)";
+
+constexpr const char* kSpriteShader = R"(
+precision mediump float;
+uniform sampler2D uTexture;
+uniform vec4 uColor;
+uniform float uCutoff;
+varying vec2 vUv;
+void main() {
+  vec4 c = texture2D(uTexture, vUv) * uColor;
+  if (c.a < uCutoff) discard;
+  gl_FragColor = c;
+}
+)";
+
+// v runs from 0 at the top edge to 1 at the bottom edge of the quad.
+constexpr const char* kLensShader = R"(
+precision mediump float;
+uniform vec4 uColorA;
+uniform vec4 uColorB;
+uniform vec4 uColor;
+uniform float uGlow;
+varying vec2 vUv;
+const float kDisc = 0.72;
+void main() {
+  vec4 gradient = mix(uColorA, uColorB, 1.0 - vUv.y);
+  vec3 glass = clamp(gradient.rgb, 0.0, 1.0);
+  float r = length(vUv - vec2(0.5)) * 2.0;
+  float strength = 1.0 - exp(-max(uGlow, 0.0) * 0.35);
+  float width = 0.05 + 0.2 * strength;
+  float disc = 1.0 - smoothstep(kDisc - 0.02, kDisc, r);
+  float d = max(r - kDisc, 0.0) / width;
+  float halo = strength * exp(-d * d) * (1.0 - smoothstep(0.9, 1.0, r));
+  float alpha = max(disc, halo) * clamp(gradient.a, 0.0, 1.0) * clamp(uColor.a, 0.0, 1.0);
+  gl_FragColor = vec4(glass * clamp(uColor.rgb, 0.0, 1.0), alpha);
+}
+)";
+
+unsigned Compile(GLenum kind, const char* source, std::string* error) {
+  const GLuint shader = glCreateShader(kind);
+  glShaderSource(shader, 1, &source, nullptr);
+  glCompileShader(shader);
+  GLint ok = 0;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[512] = {};
+    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+    if (error) *error = std::string("a shader did not compile: ") + log;
+    glDeleteShader(shader);
+    return 0;
+  }
+  return shader;
+}
+
+unsigned Link(const char* fragment, std::string* error) {
+  const GLuint vs = Compile(GL_VERTEX_SHADER, kVertexShader, error);
+  const GLuint fs = vs ? Compile(GL_FRAGMENT_SHADER, fragment, error) : 0;
+  if (!fs) {
+    if (vs) glDeleteShader(vs);
+    return 0;
+  }
+  const GLuint program = glCreateProgram();
+  glAttachShader(program, vs);
+  glAttachShader(program, fs);
+  glBindAttribLocation(program, 0, "aPosition");
+  glBindAttribLocation(program, 1, "aUv");
+  glLinkProgram(program);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[512] = {};
+    glGetProgramInfoLog(program, sizeof log, nullptr, log);
+    if (error) *error = std::string("a shader program did not link: ") + log;
+    glDeleteProgram(program);
+    return 0;
+  }
+  return program;
+}
+
+unsigned Upload(int width, int height, const uint8_t* rgba, unsigned existing = 0) {
+  GLuint id = existing;
+  if (!id) glGenTextures(1, &id);
+  glBindTexture(GL_TEXTURE_2D, id);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  // Clamped and without mipmaps: what GL ES 2 allows for pictures of any size.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  return id;
+}
+
+void SetColor(int location, const Color& c) { glUniform4f(location, c.r, c.g, c.b, c.a); }
+
+}  // namespace
+
+GlRenderer::GlRenderer(std::vector<std::string> fontFiles) : rasterizer_(std::move(fontFiles)) {}
+
+GlRenderer::~GlRenderer() {
+  if (!initialised_) return;
+  for (auto& [file, texture] : pictures_) {
+    if (texture.id) glDeleteTextures(1, &texture.id);
+  }
+  for (auto& [object, entry] : texts_) {
+    if (entry.texture.id) glDeleteTextures(1, &entry.texture.id);
+  }
+  if (white_.id) glDeleteTextures(1, &white_.id);
+  if (buffer_) glDeleteBuffers(1, &buffer_);
+  if (sprite_.id) glDeleteProgram(sprite_.id);
+  if (lens_.id) glDeleteProgram(lens_.id);
+}
+
+bool GlRenderer::Init(std::string* error) {
+  if (initialised_) return true;
+  if (failed_) {
+    if (error) *error = "the renderer could not start";
+    return false;
+  }
+  sprite_.id = Link(kSpriteShader, error);
+  lens_.id = sprite_.id ? Link(kLensShader, error) : 0;
+  if (!lens_.id) {
+    failed_ = true;
+    return false;
+  }
+  for (Program* p : {&sprite_, &lens_}) {
+    p->screen = glGetUniformLocation(p->id, "uScreen");
+    p->color = glGetUniformLocation(p->id, "uColor");
+    p->texture = glGetUniformLocation(p->id, "uTexture");
+    p->cutoff = glGetUniformLocation(p->id, "uCutoff");
+    p->colorA = glGetUniformLocation(p->id, "uColorA");
+    p->colorB = glGetUniformLocation(p->id, "uColorB");
+    p->glow = glGetUniformLocation(p->id, "uGlow");
+  }
+  const uint8_t white[4] = {255, 255, 255, 255};
+  white_ = {Upload(1, 1, white), 1, 1};
+  glGenBuffers(1, &buffer_);
+  initialised_ = true;
+  return true;
+}
+
+const GlRenderer::Texture* GlRenderer::PictureFor(const DrawItem& item) {
+  if (!item.sprite || item.sprite->file.empty()) return &white_;
+  auto found = pictures_.find(item.sprite->file);
+  if (found == pictures_.end()) {
+    RgbaImage image;
+    std::string error;
+    Texture texture;
+    if (ReadPng(item.sprite->file, image, &error)) {
+      texture = {Upload(image.width, image.height, image.pixels.data()), image.width, image.height};
+      ++pictureUploads_;
+    } else {
+      Log::Warning("picture not drawn: " + error);
+    }
+    found = pictures_.emplace(item.sprite->file, texture).first;
+  }
+  return found->second.id ? &found->second : nullptr;
+}
+
+const GlRenderer::Texture* GlRenderer::TextFor(const DrawItem& item, int64_t frame) {
+  const int width = static_cast<int>(std::lround(item.bounds.width));
+  const int height = static_cast<int>(std::lround(item.bounds.height));
+  if (item.text.empty() || width <= 0 || height <= 0) return nullptr;
+  TextEntry& entry = texts_[item.object];
+  entry.lastFrame = frame;
+  const bool same = entry.texture.id && entry.text == item.text &&
+                    entry.fontSize == item.fontSize && entry.width == width &&
+                    entry.height == height && entry.align == item.align &&
+                    entry.verticalAlign == item.verticalAlign && entry.wrap == item.wrap;
+  if (same) return &entry.texture;
+  entry.text = item.text;
+  entry.fontSize = item.fontSize;
+  entry.width = width;
+  entry.height = height;
+  entry.align = item.align;
+  entry.verticalAlign = item.verticalAlign;
+  entry.wrap = item.wrap;
+  rasterizer_.Render(item.text, {item.fontSize, item.align, item.verticalAlign, item.wrap}, width,
+                     height, coverage_);
+  // White with the coverage as alpha, so the sprite shader tints it with the
+  // item's colour.
+  rgba_.resize(coverage_.size() * 4);
+  for (size_t i = 0; i < coverage_.size(); ++i) {
+    rgba_[i * 4] = rgba_[i * 4 + 1] = rgba_[i * 4 + 2] = 255;
+    rgba_[i * 4 + 3] = coverage_[i];
+  }
+  entry.texture = {Upload(width, height, rgba_.data(), entry.texture.id), width, height};
+  ++textRasterisations_;
+  return &entry.texture;
+}
+
+const GlRenderer::Texture* GlRenderer::VideoFor(const DrawItem& item, int64_t frame) {
+  VideoFrameView view;
+  if (!item.video || !CurrentVideoDevice().CurrentFrame(*item.video, &view) || !view.rgba ||
+      view.width <= 0 || view.height <= 0) {
+    return nullptr;
+  }
+  VideoEntry& entry = videos_[item.video];
+  entry.lastFrame = frame;
+  if (!entry.texture.id || entry.serial != view.serial || entry.texture.width != view.width ||
+      entry.texture.height != view.height) {
+    entry.texture = {Upload(view.width, view.height, view.rgba, entry.texture.id), view.width,
+                     view.height};
+    entry.serial = view.serial;
+    ++videoUploads_;
+  }
+  return &entry.texture;
+}
+
+namespace {
+template <typename Map>
+void EvictIdleEntries(Map& entries, int64_t frame) {
+  for (auto it = entries.begin(); it != entries.end();) {
+    if (frame - it->second.lastFrame > kIdleFrames) {
+      if (it->second.texture.id) glDeleteTextures(1, &it->second.texture.id);
+      it = entries.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+}  // namespace
+
+void GlRenderer::EvictIdle(int64_t frame) {
+  EvictIdleEntries(texts_, frame);
+  EvictIdleEntries(videos_, frame);
+}
+
+void GlRenderer::FillVertices(const DrawList& list) {
+  vertices_.resize(list.items.size() * kFloatsPerItem);
+  static constexpr float kUv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  float* out = vertices_.data();
+  for (const DrawItem& item : list.items) {
+    // Text sits unrotated in its box, on whole pixels so glyphs stay sharp.
+    Vec2 corners[4];
+    if (item.kind == DrawKind::Text) {
+      const float x0 = std::round(item.bounds.x), y0 = std::round(item.bounds.y);
+      const float x1 = x0 + std::round(item.bounds.width), y1 = y0 + std::round(item.bounds.height);
+      corners[0] = {x0, y0};
+      corners[1] = {x1, y0};
+      corners[2] = {x1, y1};
+      corners[3] = {x0, y1};
+    } else {
+      std::copy(std::begin(item.corners), std::end(item.corners), corners);
+    }
+    for (int i = 0; i < 4; ++i) {
+      *out++ = corners[i].x;
+      *out++ = corners[i].y;
+      *out++ = kUv[i][0];
+      *out++ = kUv[i][1];
+    }
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, buffer_);
+  if (vertices_.size() > bufferFloats_) {
+    bufferFloats_ = std::max(vertices_.size(), size_t{kFloatsPerItem * 64});
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bufferFloats_ * sizeof(float)), nullptr,
+                 GL_DYNAMIC_DRAW);
+  }
+  if (!vertices_.empty()) {
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vertices_.size() * sizeof(float)),
+                    vertices_.data());
+  }
+}
+
+void GlRenderer::SetStencil(const DrawItem& item) {
+  if (item.kind == DrawKind::Mask) {
+    glEnable(GL_STENCIL_TEST);
+    glStencilFunc(GL_ALWAYS, 1, 0xff);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    return;
+  }
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  if (item.mask == MaskTest::None) {
+    glDisable(GL_STENCIL_TEST);
+    return;
+  }
+  glEnable(GL_STENCIL_TEST);
+  glStencilFunc(GL_EQUAL, item.mask == MaskTest::Inside ? 1 : 0, 0xff);
+  glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+}
+
+void GlRenderer::DrawItemQuad(const DrawItem& item, int first, const DrawList& list) {
+  const bool lens = item.shader == ShaderKind::LensGradient && item.material &&
+                    item.kind != DrawKind::Mask && item.kind != DrawKind::Text;
+  const Texture* texture = nullptr;
+  Color color = item.color;
+  float cutoff = -1;  // nothing discarded
+  if (item.kind == DrawKind::Text) {
+    texture = TextFor(item, list.frame);
+  } else if (item.kind == DrawKind::Video) {
+    texture = VideoFor(item, list.frame);
+  } else if (!lens) {
+    texture = PictureFor(item);
+  }
+  if (item.kind == DrawKind::Mask) {
+    color = {1, 1, 1, 1};  // the cutoff tests the picture's own alpha
+    cutoff = item.maskAlphaCutoff;
+  }
+  if (!lens && !texture) return;
+
+  const Program& program = lens ? lens_ : sprite_;
+  glUseProgram(program.id);
+  glUniform2f(program.screen, static_cast<float>(std::max(list.width, 1)),
+              static_cast<float>(std::max(list.height, 1)));
+  SetColor(program.color, color);
+  if (lens) {
+    const Material& m = *item.material;
+    SetColor(program.colorA, m.GetColor("_GradientColorA"));
+    SetColor(program.colorB, m.GetColor("_GradientColorB"));
+    glUniform1f(program.glow, m.GetFloat("_GlowIntensity"));
+  } else {
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture->id);
+    glUniform1i(program.texture, 0);
+    glUniform1f(program.cutoff, cutoff);
+  }
+  SetStencil(item);
+  glDrawArrays(GL_TRIANGLE_FAN, first * 4, 4);
+}
+
+void GlRenderer::Render(const DrawList& list) {
+  std::string error;
+  if (!initialised_ && !failed_ && !Init(&error)) {
+    Log::Error("the window cannot draw: " + error);
+    return;
+  }
+  if (!initialised_) return;
+
+  glViewport(0, 0, list.width, list.height);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_DITHER);  // the same frame gives the same pixels
+  glEnable(GL_BLEND);
+  // Colour blends by the item's alpha; the framebuffer's alpha stays opaque.
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glStencilMask(0xff);
+  glClearColor(list.clearColor.r, list.clearColor.g, list.clearColor.b, 1);
+  glClearStencil(0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+
+  FillVertices(list);
+  glEnableVertexAttribArray(0);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, kFloatsPerVertex * sizeof(float), nullptr);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, kFloatsPerVertex * sizeof(float),
+                        reinterpret_cast<const void*>(2 * sizeof(float)));
+  for (size_t i = 0; i < list.items.size(); ++i) {
+    DrawItemQuad(list.items[i], static_cast<int>(i), list);
+  }
+  glDisable(GL_STENCIL_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  EvictIdle(list.frame);
+}
+
+bool GlRenderer::ReadPixels(int width, int height, RgbaImage& out) const {
+  if (width <= 0 || height <= 0) return false;
+  out.width = width;
+  out.height = height;
+  out.pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+  while (glGetError() != GL_NO_ERROR) {
+  }  // earlier errors are not this call's
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, out.pixels.data());
+  if (glGetError() != GL_NO_ERROR) return false;
+  // GL's rows run bottom to top.
+  const size_t row = static_cast<size_t>(width) * 4;
+  for (int y = 0; y < height / 2; ++y) {
+    std::swap_ranges(out.pixels.begin() + static_cast<std::ptrdiff_t>(y * row),
+                     out.pixels.begin() + static_cast<std::ptrdiff_t>((y + 1) * row),
+                     out.pixels.begin() + static_cast<std::ptrdiff_t>((height - 1 - y) * row));
+  }
+  for (size_t i = 3; i < out.pixels.size(); i += 4) out.pixels[i] = 255;
+  return true;
+}
+
+}  // namespace eng

@@ -1,0 +1,122 @@
+#pragma once
+// The draw list on OpenGL ES 2.0: the renderer the desktop window and the
+// browser (WebGL 1) share. It draws the list's items front to back of the
+// vector, exactly in the list's order:
+//
+// - Sprites, UI images, toggles' and sliders' parts and plain quads: the
+// picture (white when
+//   there is none) times the item's colour, straight alpha blended over what is
+//   there.
+// - The lens (shader LensGradient): a disc inscribed in the quad, filled with
+// the gradient
+//   from "_GradientColorA" at the bottom edge of the quad to "_GradientColorB"
+//   at the top, each channel shown up to 1; around the disc a halo in the same
+//   colours whose strength follows "_GlowIntensity" as 1 - exp(-0.35 g): about
+//   0.30 at 1, 0.50 at 2 and 0.94 at 8. Values above 1 therefore show as a
+//   brighter halo that also grows wider (its falloff width grows with the
+//   strength), approaching its full size smoothly and never clipping; 0 or less
+//   shows no halo. The halo fades out before the quad's edge, so the square
+//   never shows.
+// - Masks: the stencil rule of DrawList.h. The stencil is cleared to 0 with the
+// colour; a
+//   mask writes 1 where its picture's alpha reaches the item's cutoff and draws
+//   no colour.
+// - Text: laid out and rasterised by TextRasterizer into a texture of the
+// item's box, drawn in
+//   its colour; redrawn only when the text, the size, the alignment or the box
+//   changes.
+// - Video: an opaque black quad (the video's frames come with the real video
+// device).
+//
+// Pictures are read from their PNG files once, on first use, and kept, keyed by
+// file. A file that is missing or damaged is reported once by name; its items
+// draw nothing.
+//
+// Needs a current GL ES 2 context with an 8-bit stencil buffer for masks. GL
+// state is set explicitly before each draw; nothing is assumed from the caller.
+// A steady frame (nothing new to load or rasterise) allocates nothing.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "Engine/Backends/Gl/ImageFile.h"
+#include "Engine/Backends/Gl/TextRasterizer.h"
+#include "Engine/Session/Platform.h"
+
+namespace eng {
+
+class GlRenderer : public RenderDevice {
+ public:
+  explicit GlRenderer(std::vector<std::string> fontFiles = TextRasterizer::DefaultFontFiles());
+  ~GlRenderer() override;
+  GlRenderer(const GlRenderer&) = delete;
+  GlRenderer& operator=(const GlRenderer&) = delete;
+
+  // Compiles the shaders; false with a message when the context cannot run
+  // them. Render does this itself on its first call.
+  bool Init(std::string* error);
+
+  void Render(const DrawList& list) override;
+
+  // The framebuffer as the last frame left it, top row first, alpha opaque.
+  bool ReadPixels(int width, int height, RgbaImage& out) const;
+
+  // Textures made or refreshed so far, for tests of the caches.
+  int pictureUploads() const { return pictureUploads_; }
+  int textRasterisations() const { return textRasterisations_; }
+  int videoUploads() const { return videoUploads_; }
+
+ private:
+  struct Texture {
+    unsigned id = 0;
+    int width = 0, height = 0;
+  };
+  struct TextEntry {
+    Texture texture;
+    std::string text;
+    float fontSize = 0;
+    int width = 0, height = 0;
+    TextAlign align = TextAlign::Left;
+    TextVerticalAlign verticalAlign = TextVerticalAlign::Top;
+    bool wrap = true;
+    int64_t lastFrame = 0;
+  };
+  struct VideoEntry {
+    Texture texture;
+    uint64_t serial = 0;
+    int64_t lastFrame = 0;
+  };
+  struct Program {
+    unsigned id = 0;
+    int screen = -1, color = -1, texture = -1, cutoff = -1;
+    int colorA = -1, colorB = -1, glow = -1;
+  };
+
+  const Texture* PictureFor(const DrawItem& item);
+  const Texture* TextFor(const DrawItem& item, int64_t frame);
+  const Texture* VideoFor(const DrawItem& item, int64_t frame);
+  void EvictIdle(int64_t frame);
+  void SetStencil(const DrawItem& item);
+  void DrawItemQuad(const DrawItem& item, int first, const DrawList& list);
+  void FillVertices(const DrawList& list);
+
+  bool initialised_ = false;
+  bool failed_ = false;
+  Program sprite_, lens_;
+  unsigned buffer_ = 0;
+  size_t bufferFloats_ = 0;
+  Texture white_;
+  std::vector<float> vertices_;
+  std::unordered_map<std::string, Texture> pictures_;
+  std::unordered_map<const GameObject*, TextEntry> texts_;
+  std::unordered_map<const VideoPlayer*, VideoEntry> videos_;
+  TextRasterizer rasterizer_;
+  std::vector<uint8_t> coverage_, rgba_;
+  int pictureUploads_ = 0;
+  int textRasterisations_ = 0;
+  int videoUploads_ = 0;
+};
+
+}  // namespace eng

@@ -1,0 +1,117 @@
+#include "Engine/Backends/Gl/ImageFile.h"
+
+#include <cstring>
+#include <fstream>
+
+// Private copies of stb's decoder and encoder, so no other library's copy can
+// clash with them.
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_NO_STDIO
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STBI_WRITE_NO_STDIO
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
+#pragma GCC diagnostic ignored "-Wdouble-promotion"
+#pragma GCC diagnostic ignored "-Wconversion"
+#include <stb_image.h>
+#include <stb_image_write.h>
+#pragma GCC diagnostic pop
+
+namespace eng {
+
+namespace {
+// A PNG of the largest allowed size is far below this; a larger file is not one
+// of ours.
+constexpr size_t kMaxPngBytes = 64u << 20;
+
+// Pictures are read and written with plain file calls: they are resources and
+// screenshots, not the app's data, and stay out of the trace that the data
+// folder's file calls report in.
+bool ReadCapped(const std::string& file, std::string& bytes, std::string* error) {
+  std::ifstream stream(file, std::ios::binary);
+  if (!stream) {
+    if (error) *error = file + ": no such file or not readable";
+    return false;
+  }
+  stream.seekg(0, std::ios::end);
+  const std::streamoff size = stream.tellg();
+  if (size < 0 || static_cast<uint64_t>(size) > kMaxPngBytes) {
+    if (error) *error = file + ": too large for a picture";
+    return false;
+  }
+  stream.seekg(0, std::ios::beg);
+  bytes.resize(static_cast<size_t>(size));
+  stream.read(bytes.data(), size);
+  if (!stream) {
+    if (error) *error = file + ": could not be read";
+    return false;
+  }
+  return true;
+}
+
+void AppendBytes(void* context, void* data, int size) {
+  auto* out = static_cast<std::string*>(context);
+  out->append(static_cast<const char*>(data), static_cast<size_t>(size));
+}
+}  // namespace
+
+RgbaImage::Pixel RgbaImage::At(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width || y >= height) return {};
+  const size_t i =
+      (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
+  if (i + 3 >= pixels.size()) return {};
+  return {pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]};
+}
+
+bool ReadPng(const std::string& file, RgbaImage& out, std::string* error) {
+  std::string bytes;
+  if (!ReadCapped(file, bytes, error)) return false;
+  const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
+  const int length = static_cast<int>(bytes.size());
+  int w = 0, h = 0, channels = 0;
+  if (!stbi_info_from_memory(data, length, &w, &h, &channels) || w <= 0 || h <= 0 ||
+      w > kMaxImageSide || h > kMaxImageSide) {
+    if (error) *error = file + ": not a readable PNG picture";
+    return false;
+  }
+  stbi_uc* pixels = stbi_load_from_memory(data, length, &w, &h, &channels, 4);
+  if (!pixels) {
+    if (error) *error = file + ": damaged PNG picture (" + stbi_failure_reason() + ")";
+    return false;
+  }
+  out.width = w;
+  out.height = h;
+  out.pixels.assign(pixels, pixels + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+  stbi_image_free(pixels);
+  return true;
+}
+
+bool WritePng(const std::string& file, const RgbaImage& image, std::string* error) {
+  const size_t expected = static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4;
+  if (image.width <= 0 || image.height <= 0 || image.pixels.size() != expected) {
+    if (error) *error = file + ": no picture to write";
+    return false;
+  }
+  std::string png;
+  if (!stbi_write_png_to_func(AppendBytes, &png, image.width, image.height, 4, image.pixels.data(),
+                              image.width * 4)) {
+    if (error) *error = file + ": the picture could not be encoded";
+    return false;
+  }
+  std::ofstream stream(file, std::ios::binary | std::ios::trunc);
+  stream.write(png.data(), static_cast<std::streamsize>(png.size()));
+  stream.close();
+  if (!stream) {
+    if (error) *error = file + ": could not be written";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace eng

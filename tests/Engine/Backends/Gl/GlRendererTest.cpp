@@ -1,0 +1,415 @@
+// The renderer drawing hand-built draw lists into an offscreen window; the
+// pixels read back are checked against the source pictures' own pixels and the
+// materials' colours.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "Engine/Backends/Gl/GlRenderer.h"
+#include "Engine/Core/Log.h"
+#include "Engine/Video/VideoDevice.h"
+#include "Engine/Video/VideoPlayer.h"
+#include "tests/Engine/Backends/Gl/OffscreenWindow.h"
+#include "tests/Support/TempDir.h"
+
+namespace eng {
+namespace {
+
+using test::OffscreenWindow;
+using test::TempDir;
+
+DrawItem Quad(DrawKind kind, float x, float y, float w, float h) {
+  DrawItem item;
+  item.kind = kind;
+  item.corners[0] = {x, y};
+  item.corners[1] = {x + w, y};
+  item.corners[2] = {x + w, y + h};
+  item.corners[3] = {x, y + h};
+  item.bounds = {x, y, w, h};
+  return item;
+}
+
+// A quad with no picture: its colour alone.
+DrawItem Plain(float x, float y, float w, float h, Color color, MaskTest mask = MaskTest::None) {
+  DrawItem item = Quad(DrawKind::Image, x, y, w, h);
+  item.color = color;
+  item.mask = mask;
+  return item;
+}
+
+// The lens quad: the gradient material with its three properties.
+DrawItem Lens(float x, float y, float size, Color a, Color b, float glow) {
+  auto material = std::make_shared<Material>("Lens");
+  material->SetColor("_GradientColorA", a);
+  material->SetColor("_GradientColorB", b);
+  material->SetFloat("_GlowIntensity", glow);
+  DrawItem lens = Quad(DrawKind::Mesh, x, y, size, size);
+  lens.material = material;
+  lens.shader = ShaderKind::LensGradient;
+  return lens;
+}
+
+SpritePtr SpriteFile(const std::string& file) {
+  auto sprite = std::make_shared<Sprite>();
+  sprite->file = file;
+  return sprite;
+}
+
+// A picture written pixel by pixel: each pixel's value is known by
+// construction.
+struct HandPicture {
+  RgbaImage image;
+  HandPicture(int w, int h) {
+    image.width = w;
+    image.height = h;
+    image.pixels.assign(static_cast<size_t>(w * h * 4), 0);
+  }
+  void Fill(int x0, int x1, int y0, int y1, RgbaImage::Pixel p) {
+    for (int y = y0; y < y1; ++y) {
+      for (int x = x0; x < x1; ++x) {
+        uint8_t* q = &image.pixels[static_cast<size_t>((y * image.width + x) * 4)];
+        q[0] = p.r, q[1] = p.g, q[2] = p.b, q[3] = p.a;
+      }
+    }
+  }
+  std::string Save(const std::filesystem::path& file) const {
+    std::string error;
+    EXPECT_TRUE(WritePng(file.string(), image, &error)) << error;
+    return file.string();
+  }
+};
+
+void ExpectPixel(const RgbaImage& frame, int x, int y, RgbaImage::Pixel want, int tolerance,
+                 const std::string& what) {
+  const RgbaImage::Pixel got = frame.At(x, y);
+  EXPECT_NEAR(got.r, want.r, tolerance) << what << " at " << x << "," << y;
+  EXPECT_NEAR(got.g, want.g, tolerance) << what << " at " << x << "," << y;
+  EXPECT_NEAR(got.b, want.b, tolerance) << what << " at " << x << "," << y;
+}
+
+class GlRendererTest : public OffscreenWindow {
+ protected:
+  DrawList List() const {
+    DrawList list;
+    list.width = Width();
+    list.height = Height();
+    list.clearColor = {0, 0, 0, 1};
+    return list;
+  }
+  RgbaImage Draw(const DrawList& list) {
+    renderer_.Render(list);
+    RgbaImage frame;
+    EXPECT_TRUE(renderer_.ReadPixels(Width(), Height(), frame));
+    return frame;
+  }
+  GlRenderer renderer_;
+  TempDir dir_;
+};
+
+TEST_F(GlRendererTest, PicturesShowTheirFilesPixelsOverTheClearColour) {
+  // Four quarters of known colours, one of them half transparent, drawn pixel
+  // for pixel.
+  HandPicture picture(40, 40);
+  picture.Fill(0, 20, 0, 20, {255, 0, 0, 255});
+  picture.Fill(20, 40, 0, 20, {0, 255, 0, 255});
+  picture.Fill(0, 20, 20, 40, {0, 0, 255, 255});
+  picture.Fill(20, 40, 20, 40, {255, 255, 255, 128});
+  DrawList list = List();
+  list.clearColor = {0.2f, 0.2f, 0.2f, 1};  // 51 in every channel
+  DrawItem item = Quad(DrawKind::Sprite, 10, 30, 40, 40);
+  item.sprite = SpriteFile(picture.Save(dir_.path() / "quarters.png"));
+  list.items.push_back(item);
+  const RgbaImage frame = Draw(list);
+  ExpectPixel(frame, 15, 35, {255, 0, 0}, 1, "top left quarter");
+  ExpectPixel(frame, 45, 35, {0, 255, 0}, 1, "top right quarter");
+  ExpectPixel(frame, 15, 65, {0, 0, 255}, 1, "bottom left quarter");
+  // 255 * 128/255 + 51 * 127/255 = 128 + 25.4
+  ExpectPixel(frame, 45, 65, {153, 153, 153}, 2, "half transparent white over grey");
+  ExpectPixel(frame, 5, 5, {51, 51, 51}, 1, "outside the quad");
+}
+
+TEST_F(GlRendererTest, AGeneratedCardShowsItsPngWhereItsQuadIs) {
+  const std::string file = std::string(RISEEYE_RESOURCE_DIR) + "/Image/Card/lisko.png";
+  RgbaImage source;
+  std::string error;
+  ASSERT_TRUE(ReadPng(file, source, &error)) << error;
+  DrawList list = List();
+  DrawItem card = Quad(DrawKind::Image, 20, 10, static_cast<float>(source.width),
+                       static_cast<float>(source.height));
+  card.sprite = SpriteFile(file);
+  list.items.push_back(card);
+  const RgbaImage frame = Draw(list);
+  int compared = 0;
+  for (int y = 0; y < source.height; y += 7) {
+    for (int x = 0; x < source.width; x += 5) {
+      const RgbaImage::Pixel s = source.At(x, y);
+      // Over black: each channel scaled by the pixel's alpha.
+      ExpectPixel(frame, 20 + x, 10 + y,
+                  {static_cast<uint8_t>(s.r * s.a / 255), static_cast<uint8_t>(s.g * s.a / 255),
+                   static_cast<uint8_t>(s.b * s.a / 255)},
+                  2, "card pixel");
+      ++compared;
+    }
+  }
+  EXPECT_EQ(compared, 19 * 20);
+}
+
+TEST_F(GlRendererTest, ItemsTakeTheirColourAndDrawInListOrder) {
+  HandPicture picture(10, 10);
+  picture.Fill(0, 10, 0, 10, {200, 100, 50, 255});
+  DrawList list = List();
+  DrawItem tinted = Quad(DrawKind::Sprite, 0, 0, 10, 10);
+  tinted.sprite = SpriteFile(picture.Save(dir_.path() / "p.png"));
+  tinted.color = {0.5f, 1, 0, 1};
+  // Later items draw over earlier ones.
+  list.items = {tinted, Plain(40, 40, 60, 60, {1, 0, 0, 1}),
+                Plain(50, 50, 20, 20, {0, 0.4f, 1, 1})};
+  const RgbaImage frame = Draw(list);
+  ExpectPixel(frame, 5, 5, {100, 100, 0}, 1, "picture times colour");
+  ExpectPixel(frame, 60, 60, {0, 102, 255}, 1, "a quad with no picture is its colour, on top");
+  ExpectPixel(frame, 45, 45, {255, 0, 0}, 0, "the earlier quad where the later one is not");
+}
+
+TEST_F(GlRendererTest, TheLensGradientRunsFromColourAAtTheBottomToColourBAtTheTop) {
+  DrawList list = List();
+  list.items.push_back(Lens(0, 0, 200, {1, 0, 0, 1}, {0, 0, 1, 1}, 0));
+  const RgbaImage frame = Draw(list);
+  // Pixel centre y + 0.5 over 200 is the distance from the top; the gradient's
+  // position is its complement. Row 150: 0.2475 of the way up: red 0.7525, blue
+  // 0.2475.
+  ExpectPixel(frame, 100, 150, {192, 0, 63}, 2, "a quarter of the way up");
+  // Row 50: 0.7475 up.
+  ExpectPixel(frame, 100, 50, {64, 0, 191}, 2, "three quarters of the way up");
+  ExpectPixel(frame, 100, 100, {127, 0, 127}, 2, "half way");
+  // The disc is inscribed: the corners (and, with no glow, the rim) stay clear.
+  ExpectPixel(frame, 3, 3, {0, 0, 0}, 0, "corner");
+  ExpectPixel(frame, 180, 100, {0, 0, 0}, 0, "rim without glow");
+}
+
+TEST_F(GlRendererTest, GlowAboveOneWidensAndBrightensTheHaloWithoutClipping) {
+  // At (180, 100) the halo is 0.805 from the centre (the disc ends at 0.72) and
+  // the gradient is half way: red 2 * 0.5025, shown as 1. Halo strength s = 1 -
+  // exp(-0.35 g), width 0.05 + 0.2 s, red = 255 * s * exp(-((0.805 - 0.72) /
+  // width)^2).
+  const struct {
+    float glow;
+    int red;
+  } cases[] = {{0, 0}, {1, 41}, {8, 211}, {100, 227}};
+  for (const auto& c : cases) {
+    DrawList list = List();
+    // Colour A above 1: shown at 1.
+    list.items.push_back(Lens(0, 0, 200, {2, 0, 0, 1}, {0, 0, 1, 1}, c.glow));
+    const RgbaImage frame = Draw(list);
+    EXPECT_NEAR(frame.At(180, 100).r, c.red, 3) << "glow " << c.glow;
+    ExpectPixel(frame, 100, 150, {255, 0, 63}, 2, "the disc shows colour A up to 1");
+    ExpectPixel(frame, 199, 100, {0, 0, 0}, 2, "the halo is gone by the quad's edge");
+  }
+}
+
+TEST_F(GlRendererTest, MasksCutTheItemsAfterThemByTheirPicturesAlpha) {
+  // The mask's picture: opaque, alpha 40 (below the 0.2 cutoff of 51) and clear
+  // columns.
+  HandPicture shape(30, 20);
+  shape.Fill(0, 10, 0, 20, {255, 255, 255, 255});
+  shape.Fill(10, 20, 0, 20, {255, 255, 255, 40});
+  const std::string file = shape.Save(dir_.path() / "mask.png");
+  DrawList list = List();
+  list.clearColor = {0, 0, 1, 1};
+  DrawItem mask = Quad(DrawKind::Mask, 0, 0, 30, 20);
+  mask.sprite = SpriteFile(file);
+  list.items = {
+      Plain(0, 100, 200, 20, {1, 1, 1, 1}, MaskTest::Outside),  // before the mask: not cut
+      mask,
+      Plain(0, 0, 200, 20, {0, 1, 0, 1}, MaskTest::Inside),
+      Plain(20, 0, 180, 20, {1, 0, 0, 1}, MaskTest::Outside),
+      Plain(0, 40, 200, 20, {1, 1, 0, 1}),
+  };
+  const RgbaImage frame = Draw(list);
+  const struct {
+    int x, y;
+    RgbaImage::Pixel want;
+    const char* what;
+  } cases[] = {
+      {5, 10, {0, 255, 0}, "inside, where the mask is opaque"},
+      {15, 10, {0, 0, 255}, "below the cutoff: not inside, and the mask drew no colour"},
+      {25, 10, {255, 0, 0}, "outside: the mask's clear column"},
+      {100, 10, {255, 0, 0}, "outside: beyond the mask"},
+      {5, 50, {255, 255, 0}, "an item with no mask test ignores the stencil"},
+      {5, 110, {255, 255, 255}, "drawn before the mask"},
+  };
+  for (const auto& c : cases) ExpectPixel(frame, c.x, c.y, c.want, 0, c.what);
+}
+
+TEST_F(GlRendererTest, AMissingOrDamagedPictureIsReportedOnceAndDrawsNothing) {
+  std::ofstream(dir_.path() / "broken.png") << "\x89PNG\r\n\x1a\n not really";
+  const struct {
+    std::string file;
+    const char* what;
+  } cases[] = {{(dir_.path() / "absent.png").string(), "missing"},
+               {(dir_.path() / "broken.png").string(), "damaged"}};
+  for (const auto& c : cases) {
+    LogCapture log;
+    DrawList list = List();
+    DrawItem item = Quad(DrawKind::Sprite, 0, 0, 100, 100);
+    item.sprite = SpriteFile(c.file);
+    item.color = {1, 1, 1, 1};
+    list.items.push_back(item);
+    list.items.push_back(Plain(150, 150, 20, 20, {0, 1, 0, 1}));
+    RgbaImage frame = Draw(list);
+    frame = Draw(list);
+    ASSERT_EQ(log.Count(LogLevel::Warning), 1) << c.what;
+    EXPECT_NE(log.lines[0].message.find(c.file), std::string::npos) << log.lines[0].message;
+    ExpectPixel(frame, 50, 50, {0, 0, 0}, 0, c.what);
+    ExpectPixel(frame, 160, 160, {0, 255, 0}, 0, "the items after it still draw");
+  }
+}
+
+TEST_F(GlRendererTest, PicturesUploadOnceAndTextRedrawsOnlyWhenItChanges) {
+  HandPicture picture(4, 4);
+  picture.Fill(0, 4, 0, 4, {9, 9, 9, 255});
+  const SpritePtr sprite = SpriteFile(picture.Save(dir_.path() / "p.png"));
+  DrawList list = List();
+  DrawItem a = Quad(DrawKind::Sprite, 0, 0, 10, 10);
+  a.sprite = sprite;
+  DrawItem b = Quad(DrawKind::Sprite, 20, 0, 10, 10);
+  b.sprite = SpriteFile(sprite->file);  // another asset of the same file
+  DrawItem text = Quad(DrawKind::Text, 0, 50, 150, 40);
+  text.text = "Hello";
+  text.fontSize = 20;
+  list.items = {a, b, text};
+  Draw(list);
+  Draw(list);
+  EXPECT_EQ(renderer_.pictureUploads(), 1);
+  EXPECT_EQ(renderer_.textRasterisations(), 1);
+  const struct {
+    void (*change)(DrawItem&);
+    const char* what;
+  } changes[] = {
+      {[](DrawItem& t) { t.text = "Hello!"; }, "text"},
+      {[](DrawItem& t) { t.fontSize = 24; }, "size"},
+      {[](DrawItem& t) { t.bounds.width = 120; }, "box"},
+      {[](DrawItem& t) { t.align = TextAlign::Right; }, "alignment"},
+  };
+  int expected = 1;
+  for (const auto& c : changes) {
+    c.change(list.items[2]);
+    Draw(list);
+    Draw(list);
+    EXPECT_EQ(renderer_.textRasterisations(), ++expected) << c.what;
+  }
+  list.items[2].color = {1, 0, 0, 1};
+  list.items[2].corners[0].x += 3;  // the colour and the corners are not part of the texture
+  Draw(list);
+  EXPECT_EQ(renderer_.textRasterisations(), expected);
+}
+
+// A video device whose picture is set by the test: 2x2 pixels, one colour each.
+class PictureVideoDevice : public VideoDevice {
+ public:
+  bool CurrentFrame(const VideoPlayer& player, VideoFrameView* out) override {
+    if (!showing) return false;
+    *out = {pixels, 2, 2, serial};
+    return true;
+  }
+  bool showing = true;
+  uint64_t serial = 1;
+  uint8_t pixels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+};
+
+TEST_F(GlRendererTest, AVideoShowsTheDevicesPictureUploadedWhenItChanges) {
+  PictureVideoDevice device;
+  SetVideoDevice(&device);
+  VideoPlayer player;
+  DrawList list = List();
+  DrawItem video = Quad(DrawKind::Video, 0, 0, 200, 200);
+  video.video = &player;
+  list.items.push_back(video);
+  RgbaImage frame = Draw(list);
+  ExpectPixel(frame, 20, 20, {255, 0, 0}, 1, "top left picture pixel");
+  ExpectPixel(frame, 180, 20, {0, 255, 0}, 1, "top right");
+  ExpectPixel(frame, 20, 180, {0, 0, 255}, 1, "bottom left");
+  ExpectPixel(frame, 180, 180, {255, 255, 255}, 1, "bottom right");
+  Draw(list);
+  EXPECT_EQ(renderer_.videoUploads(), 1) << "the same picture is not uploaded again";
+  device.pixels[0] = 0;
+  device.serial = 2;
+  frame = Draw(list);
+  EXPECT_EQ(renderer_.videoUploads(), 2);
+  ExpectPixel(frame, 20, 20, {0, 0, 0}, 1, "the new picture");
+  device.showing = false;
+  frame = Draw(list);
+  ExpectPixel(frame, 180, 180, {0, 0, 0}, 0, "no picture: nothing drawn");
+  SetVideoDevice(nullptr);
+}
+
+// Columns that hold lit pixels in the rows y0..y1 of the frame.
+std::vector<int> LitColumns(const RgbaImage& frame, int y0, int y1) {
+  std::vector<int> columns;
+  for (int x = 0; x < frame.width; ++x) {
+    for (int y = y0; y < y1; ++y) {
+      if (frame.At(x, y).r > 128) {
+        columns.push_back(x);
+        break;
+      }
+    }
+  }
+  return columns;
+}
+
+TEST_F(GlRendererTest, TextShowsLatinAndCjkInTheItemsColourAndAlignment) {
+  DrawList list = List();
+  DrawItem text = Quad(DrawKind::Text, 0, 20, 200, 40);
+  text.text = "Ab 漢字";
+  text.fontSize = 24;
+  text.color = {1, 0.5f, 0, 1};
+  list.items.push_back(text);
+  RgbaImage frame = Draw(list);
+  std::vector<int> lit = LitColumns(frame, 20, 60);
+  ASSERT_FALSE(lit.empty());
+  // "Ab " is 39.3 px at 24 px (DejaVu advances 0.684, 0.635, 0.318 em); the two
+  // CJK characters are one em each after it.
+  EXPECT_LT(lit.front(), 3);
+  EXPECT_GT(lit.back(), 39 + 24);
+  EXPECT_LT(lit.back(), 39 + 48 + 2);
+  int full = 0;
+  for (int y = 20; y < 60; ++y) {
+    for (int x = 0; x < 200; ++x) {
+      const RgbaImage::Pixel p = frame.At(x, y);
+      if (p.r == 255) {
+        ++full;
+        EXPECT_NEAR(p.g, 128, 1) << "fully covered pixels are the item's colour";
+        EXPECT_EQ(p.b, 0);
+      }
+    }
+  }
+  EXPECT_GT(full, 100);
+  EXPECT_EQ(LitColumns(frame, 0, 20).size(), 0u) << "nothing above the box";
+
+  list.items[0].align = TextAlign::Right;
+  frame = Draw(list);
+  lit = LitColumns(frame, 20, 60);
+  ASSERT_FALSE(lit.empty());
+  EXPECT_GT(lit.back(), 200 - 4);
+  EXPECT_GT(lit.front(), 200 - 39 - 48 - 2);
+}
+
+TEST_F(GlRendererTest, TheSameFrameGivesTheSamePixelsInAFreshRenderer) {
+  DrawList list = List();
+  const DrawItem lens = Lens(10, 10, 120, {1, 0.3f, 0, 1}, {0, 0.3f, 1, 1}, 5);
+  DrawItem card = Quad(DrawKind::Image, 100, 50, 60, 80);
+  card.sprite = SpriteFile(std::string(RISEEYE_RESOURCE_DIR) + "/Image/Card/lisko.png");
+  DrawItem text = Quad(DrawKind::Text, 0, 150, 200, 50);
+  text.text = "Rise 起来";
+  text.fontSize = 22;
+  list.items = {lens, card, text};
+  const RgbaImage first = Draw(list);
+  GlRenderer fresh;
+  fresh.Render(list);
+  RgbaImage second;
+  ASSERT_TRUE(fresh.ReadPixels(Width(), Height(), second));
+  EXPECT_TRUE(first.pixels == second.pixels);
+}
+
+}  // namespace
+}  // namespace eng
