@@ -1,6 +1,7 @@
 #include "Engine/Anim/Animator.h"
 #include "Engine/Core/Transform.h"
 #include "Engine/Input/Collider2D.h"
+#include "Engine/Input/KeyBinding.h"
 #include "Engine/Render/Renderer.h"
 #include "Engine/Scene/TypeRegistry.h"
 #include "Engine/UI/UiTypes.h"
@@ -29,6 +30,7 @@ void RegisterEngineTypes() {
   RegisterMediaTypes();
   RegisterUITypes();
   RegisterInputTypes();
+  RegisterKeyTypes();
 }
 
 }  // namespace eng
