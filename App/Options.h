@@ -1,9 +1,10 @@
 #pragma once
-// The command line of riseeye.
+// The command line of riseeye, parsed into options that no back end owns.
 #include <string>
 
-#include "Engine/Backends/Headless/HeadlessSession.h"
-#include "Engine/Backends/Headless/TraceWriter.h"
+#include "Engine/Core/Screen.h"
+#include "Engine/Session/AppSession.h"
+#include "Engine/Session/TraceWriter.h"
 
 namespace riseeye {
 
@@ -13,6 +14,7 @@ struct Options {
   std::string script;    // "-" for standard input; empty: none
   std::string trace;     // "-" for standard output; empty: none
   eng::TraceFormat traceFormat = eng::TraceFormat::Jsonl;
+  eng::ScreenInfo screen;  // what a headless run lays out for (--screen WxH)
 };
 
 enum class ParseResult { Run, Help, Error };

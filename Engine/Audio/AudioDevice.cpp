@@ -1,13 +1,13 @@
 #include "Engine/Audio/AudioDevice.h"
 
+#include "Engine/Session/Platform.h"
+
 namespace eng {
 
-namespace {
-AudioDevice g_nullDevice;
-AudioDevice* g_device = nullptr;
-}  // namespace
-
-AudioDevice& CurrentAudioDevice() { return g_device ? *g_device : g_nullDevice; }
-void SetAudioDevice(AudioDevice* device) { g_device = device; }
+AudioDevice& CurrentAudioDevice() {
+  static AudioDevice nullDevice;
+  AudioDevice* device = CurrentPlatform().audio();
+  return device ? *device : nullDevice;
+}
 
 }  // namespace eng

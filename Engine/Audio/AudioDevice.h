@@ -34,11 +34,13 @@ class AudioDevice {
   virtual void StopChannel(const AudioSource& channel) {}
   // The channel goes away; nothing more will be asked about it.
   virtual void CloseChannel(const AudioSource& channel) {}
+
+  // The app went to the background (true) or came back (false): every sound holds where it
+  // is meanwhile, whatever its channel's own pause state.
+  virtual void SetSuspended(bool suspended) {}
 };
 
-// The device in use: the one set, else the null device.
+// The device in use: the installed platform's, else the null device.
 AudioDevice& CurrentAudioDevice();
-// Not owned; null goes back to the null device.
-void SetAudioDevice(AudioDevice* device);
 
 }  // namespace eng

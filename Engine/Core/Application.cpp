@@ -2,22 +2,22 @@
 
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Trace.h"
+#include "Engine/Session/Platform.h"
 
 namespace eng {
 
 namespace {
 int g_targetFrameRate = -1;
-UrlOpener* g_opener = nullptr;
 KeyValueStore* g_prefs = nullptr;
 }  // namespace
 
 namespace Application {
 void SetTargetFrameRate(int fps) { g_targetFrameRate = fps; }
 int targetFrameRate() { return g_targetFrameRate; }
-void SetUrlOpener(UrlOpener* opener) { g_opener = opener; }
 void OpenURL(const std::string& url) {
   Trace::Emit("url", {{"url", url}});
-  if (g_opener && !g_opener->Open(url)) Log::Warning("Could not open the web page " + url);
+  UrlOpener* opener = CurrentPlatform().urlOpener();
+  if (opener && !opener->Open(url)) Log::Warning("Could not open the web page " + url);
 }
 }  // namespace Application
 

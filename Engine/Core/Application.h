@@ -17,9 +17,8 @@ class UrlOpener {
 namespace Application {
 void SetTargetFrameRate(int fps);
 int targetFrameRate();
-// Records the request in the trace and hands the URL to the opener, if one is plugged in.
+// Records the request in the trace and hands the URL to the platform's opener, if it has one.
 void OpenURL(const std::string& url);
-void SetUrlOpener(UrlOpener* opener);
 }  // namespace Application
 
 // The store of the user's preferences; null when none is plugged in.

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "Engine/Core/Log.h"
+#include "Engine/Core/Trace.h"
 
 namespace eng {
 
@@ -114,6 +115,13 @@ bool ResourceStore::Exists(std::string_view path, AssetKind kind) const {
 }
 
 std::shared_ptr<const Asset> ResourceStore::Load(std::string_view path, AssetKind kind) {
+  std::shared_ptr<const Asset> asset = LoadUntraced(path, kind);
+  if (traceLoads_)
+    Trace::Emit("load", {{"path", path}, {"kind", AssetKindName(kind)}, {"found", asset != nullptr}});
+  return asset;
+}
+
+std::shared_ptr<const Asset> ResourceStore::LoadUntraced(std::string_view path, AssetKind kind) {
   ++totalLoads_;
   auto it = loads_.find(path);
   if (it == loads_.end()) loads_.emplace(std::string(path), 1);

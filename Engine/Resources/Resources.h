@@ -84,7 +84,11 @@ class ResourceStore {
 
   static bool IsSafePath(std::string_view path);
 
+  // Every load puts a "load" event (path, kind, found) into the trace while this is on.
+  void SetTraceLoads(bool on) { traceLoads_ = on; }
+
  private:
+  std::shared_ptr<const Asset> LoadUntraced(std::string_view path, AssetKind kind);
   struct Entry {
     AssetKind kind;
     std::string file;
@@ -98,6 +102,7 @@ class ResourceStore {
   std::multimap<std::string, Entry, std::less<>> entries_;
   std::map<std::string, int, std::less<>> loads_;
   int totalLoads_ = 0;
+  bool traceLoads_ = false;
   std::vector<std::shared_ptr<LoadRequest>> pending_;
 };
 

@@ -205,6 +205,23 @@ struct FieldCodec<std::vector<T>> {
   }
 };
 
+// A value shared read-only (a colour list handed to an animation): read whole, or null.
+template <class T>
+struct FieldCodec<std::shared_ptr<const T>> {
+  static bool Load(std::shared_ptr<const T>& out, const nlohmann::json& j, LoadContext& ctx) {
+    out.reset();
+    if (j.is_null()) return true;
+    auto value = std::make_shared<T>();
+    if (!FieldCodec<T>::Load(*value, j, ctx)) return false;
+    out = std::move(value);
+    return true;
+  }
+  static nlohmann::json Probe(const std::shared_ptr<const T>& v) {
+    return v ? FieldCodec<T>::Probe(*v) : nlohmann::json(nullptr);
+  }
+  static void Remap(std::shared_ptr<const T>&, const RemapTable&) {}
+};
+
 // References: a path string (see LoadContext::ResolveObject), "prefab:Name" for a template,
 // or null. A component reference takes the first component of that type on the object.
 template <class T>

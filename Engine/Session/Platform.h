@@ -1,11 +1,12 @@
 #pragma once
-// What a platform supplies to the app session: the screen it lays out for, the frame's
-// clock, its events, its devices (render, audio, video), the web page opener and storage
-// flushing. Everything else (resources, the store, the scene, restarts, the frame order,
-// the draw list, hit testing) lives above the platforms, so every platform shares it.
+// What a platform supplies to the app session: the screen it lays out for, the
+// frame's clock, its events, its devices (render, audio, video), the web page
+// opener and storage flushing. Everything else (resources, the store, the
+// scene, restarts, the frame order, the draw list, hit testing) lives above the
+// platforms, so every platform shares it.
 //
-// Every call has a harmless default, so a platform overrides only what it can serve: the
-// base class itself is the headless platform's starting point.
+// Every call has a harmless default, so a platform overrides only what it can
+// serve: the base class itself is the headless platform's starting point.
 #include "Engine/Core/Screen.h"
 #include "Engine/Render/DrawList.h"
 
@@ -18,31 +19,41 @@ class UrlOpener;
 
 // Draws a frame's draw list (a GL renderer, or nothing at all headless).
 class RenderDevice {
- public:
+public:
   virtual ~RenderDevice() = default;
-  virtual void Render(const DrawList& list) {}
+  virtual void Render(const DrawList &list) {}
 };
 
 class Platform {
- public:
+public:
   virtual ~Platform() = default;
 
   virtual ScreenInfo screen() const { return {}; }
-  // Seconds since the previous frame as the platform measured them (clamped by it).
+  // Seconds since the previous frame as the platform measured them (clamped by
+  // it).
   virtual double FrameDelta() { return 1.0 / 60; }
-  // Hands what happened since the last frame to the session: pointer input at points,
-  // keys, going to the background and back, a request to quit.
-  virtual void PumpEvents(AppSession& session) {}
+  // Hands what happened since the last frame to the session: pointer input at
+  // points, keys, going to the background and back, a request to quit.
+  virtual void PumpEvents(AppSession &session) {}
 
   // Null: the engine's recorded (silent) devices.
-  virtual AudioDevice* audio() { return nullptr; }
-  virtual VideoDevice* video() { return nullptr; }
-  virtual RenderDevice* render() { return nullptr; }
-  virtual UrlOpener* urlOpener() { return nullptr; }
+  virtual AudioDevice *audio() { return nullptr; }
+  virtual VideoDevice *video() { return nullptr; }
+  virtual RenderDevice *render() { return nullptr; }
+  virtual UrlOpener *urlOpener() { return nullptr; }
 
-  // The store has written its file: make it durable where the platform needs a step for
-  // that (a browser's storage).
+  // A file of the persistent data folder was written (the store, the image
+  // file): make it durable where the platform needs a step for that (a
+  // browser's storage).
   virtual void FlushStorage() {}
 };
 
-}  // namespace eng
+// The platform the app runs on, installed once by the session (or a test); the
+// engine's devices, the web page opener and storage flushing are reached
+// through it. With none installed, a platform of defaults serves: silent
+// devices, no opener, nothing to flush.
+Platform &CurrentPlatform();
+// Not owned; null goes back to the defaults.
+void InstallPlatform(Platform *platform);
+
+} // namespace eng

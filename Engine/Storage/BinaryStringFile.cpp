@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "Engine/Core/Log.h"
+#include "Engine/Session/Platform.h"
 #include "Engine/Storage/AtomicFile.h"
 #include "Engine/Storage/DataFolder.h"
 #include "Engine/Storage/Utf8.h"
@@ -164,7 +165,9 @@ bool SaveStringFile(const std::filesystem::path& file, std::string_view utf8) {
                (IsValidUtf8(utf8) ? "the text is too long" : "the text is not valid UTF-8"));
     return false;
   }
-  return WriteFileAtomically(file, bytes);
+  if (!WriteFileAtomically(file, bytes)) return false;
+  CurrentPlatform().FlushStorage();
+  return true;
 }
 
 StringFileLoad LoadStringFile(const std::filesystem::path& file) {

@@ -10,6 +10,7 @@
 
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Trace.h"
+#include "Engine/Session/Platform.h"
 #include "Engine/Storage/AtomicFile.h"
 #include "Engine/Storage/DataFolder.h"
 #include "Engine/Storage/Utf8.h"
@@ -198,6 +199,7 @@ bool KeyValueStore::Save() {
   // happens; it only keeps dump() from ever throwing.
   const std::string text = root.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
   if (!WriteFileAtomically(file_, text)) return false;
+  CurrentPlatform().FlushStorage();
   dirty_ = false;
   TracePrefs("save", nullptr, nullptr);
   return true;

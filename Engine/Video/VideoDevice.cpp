@@ -1,13 +1,13 @@
 #include "Engine/Video/VideoDevice.h"
 
+#include "Engine/Session/Platform.h"
+
 namespace eng {
 
-namespace {
-VideoDevice g_nullDevice;
-VideoDevice* g_device = nullptr;
-}  // namespace
-
-VideoDevice& CurrentVideoDevice() { return g_device ? *g_device : g_nullDevice; }
-void SetVideoDevice(VideoDevice* device) { g_device = device; }
+VideoDevice& CurrentVideoDevice() {
+  static VideoDevice nullDevice;
+  VideoDevice* device = CurrentPlatform().video();
+  return device ? *device : nullDevice;
+}
 
 }  // namespace eng

@@ -28,6 +28,9 @@ class VideoDevice {
   virtual void Stop(const VideoPlayer& player) {}
   // The player's clip is gone (cleared, replaced) or the player itself goes away.
   virtual void Close(const VideoPlayer& player) {}
+  // The app went to the background (true) or came back (false): pictures and their sound
+  // hold where they are meanwhile.
+  virtual void SetSuspended(bool suspended) {}
 
   // The picture for the player's current time (VideoPlayer::time()), for the renderer of a
   // Video draw item: false when there is none to show (not prepared, damaged, the null
@@ -36,9 +39,7 @@ class VideoDevice {
   virtual bool CurrentFrame(const VideoPlayer& player, VideoFrameView* out) { return false; }
 };
 
-// The device in use: the one set, else the null device.
+// The device in use: the installed platform's, else the null device.
 VideoDevice& CurrentVideoDevice();
-// Not owned; null goes back to the null device.
-void SetVideoDevice(VideoDevice* device);
 
 }  // namespace eng

@@ -2,6 +2,7 @@
 // and bad input stopping the app with one message and exit status 2.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <array>
@@ -69,6 +70,9 @@ TEST_F(Riseeye, BadInputStopsWithOneMessageAndStatusTwo) {
                                   R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})");
   const auto goodScript = dir.Write("ok.txt", "frames 1\n");
   const auto badScript = dir.Write("bad.txt", "frames 1\nfly away\n");
+  const auto longLine = dir.Write("long.txt", "frames 1\necho " + std::string(70000, 'x') + "\n");
+  const std::string fifo = (dir.path() / "pipe").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   struct Case {
     std::string args;
     std::string message;
@@ -79,6 +83,13 @@ TEST_F(Riseeye, BadInputStopsWithOneMessageAndStatusTwo) {
       {"--script '" + badScript.string() + "'", "bad.txt:2: unknown command fly"},
       {"--fps 0", "--fps takes a whole number from 1"},
       {"--bogus", "unknown option --bogus"},
+      {"--screen 0x1920", "--screen takes WIDTHxHEIGHT"},
+      {"--screen 1080", "--screen takes WIDTHxHEIGHT"},
+      // Only regular files are scripts: an endless device or a pipe would never end.
+      {"--script /dev/zero", "cannot read the script /dev/zero: not a regular file"},
+      {"--script '" + fifo + "'", "not a regular file"},
+      {"--script '" + longLine.string() + "'", "long.txt:2: the line is longer than 65536 bytes"},
+      {"--script '" + (dir.path() / "none.txt").string() + "'", "none.txt: no such file"},
   };
   for (const Case& c : cases) {
     const Result r = RunApp(c.args + " " + Common());
@@ -92,6 +103,28 @@ TEST_F(Riseeye, HelpNamesEveryOption) {
   EXPECT_EQ(r.status, 0);
   for (const char* option : {"--scene", "--resources", "--data-dir", "--seed", "--fps",
                              "--prepare-frames", "--headless", "--script", "--trace",
-                             "--trace-format"})
+                             "--trace-format", "--trace-loads", "--screen"})
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
+}
+
+TEST_F(Riseeye, ResourceLoadsAreTracedOnlyWhenAsked) {
+  const auto script = dir.Write("s.txt", "frames 2\n");
+  const std::string args = "--headless --script '" + script.string() + "' --trace - " + Common();
+  const Result plain = RunApp(args);
+  const Result loads = RunApp(args + " --trace-loads");
+  ASSERT_EQ(plain.status, 0) << plain.out;
+  ASSERT_EQ(loads.status, 0) << loads.out;
+  EXPECT_EQ(plain.out.find("\"ev\":\"load\""), std::string::npos);
+  // The scene's background picture is loaded by path while the scene loads.
+  bool background = false;
+  std::istringstream lines(loads.out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    const auto e = nlohmann::json::parse(line, nullptr, false);
+    if (e.is_discarded() || e["ev"] != "load") continue;
+    ASSERT_TRUE(e.contains("path") && e.contains("kind") && e.contains("found")) << line;
+    if (e["path"] == "Image/background/bg1")
+      background = e["kind"] == "sprite" && e["found"] == true;
+  }
+  EXPECT_TRUE(background) << loads.out.substr(0, 2000);
 }

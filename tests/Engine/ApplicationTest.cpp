@@ -3,10 +3,11 @@
 
 #include <sstream>
 
-#include "Engine/Backends/Headless/TraceWriter.h"
+#include "Engine/Session/TraceWriter.h"
 #include "Engine/Core/Application.h"
 #include "tests/Support/RecordingOpener.h"
 #include "tests/Support/SceneFixture.h"
+#include "tests/Support/TestPlatform.h"
 
 using namespace eng;
 
@@ -16,9 +17,11 @@ class App : public test::SceneFixture {};
 
 TEST_F(App, OpeningAWebPageIsTracedAndHandedToTheOpener) {
   RecordingOpener opener;
-  Application::SetUrlOpener(&opener);
-  Application::OpenURL("https://example.com/a b;c");
-  Application::SetUrlOpener(nullptr);
+  {
+    test::TestPlatform platform;
+    platform.opener = &opener;
+    Application::OpenURL("https://example.com/a b;c");
+  }
   ASSERT_EQ(trace->Count("url"), 1);
   EXPECT_EQ(trace->Of("url")[0]["url"], "https://example.com/a b;c");
   EXPECT_EQ(opener.urls, (std::vector<std::string>{"https://example.com/a b;c"}));

@@ -11,6 +11,7 @@
 #include "Engine/Scene/TypeRegistry.h"
 #include "tests/Engine/MediaTraceOps.h"
 #include "tests/Support/SceneFixture.h"
+#include "tests/Support/TestPlatform.h"
 
 using namespace eng;
 
@@ -279,9 +280,8 @@ class RecordingDevice : public AudioDevice {
   }
 };
 
-struct DeviceInUse {
-  explicit DeviceInUse(AudioDevice& d) { SetAudioDevice(&d); }
-  ~DeviceInUse() { SetAudioDevice(nullptr); }
+struct DeviceInUse : test::TestPlatform {
+  explicit DeviceInUse(AudioDevice& d) { audioDevice = &d; }
 };
 }  // namespace
 

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "Engine/Backends/Headless/HeadlessSession.h"
-#include "Engine/Backends/Headless/ScriptRunner.h"
+#include "Engine/Session/ScriptRunner.h"
 #include "Engine/Core/Application.h"
 #include "Engine/Core/Behaviour.h"
 #include "Engine/Scene/TypeRegistry.h"
@@ -173,6 +173,18 @@ TEST_F(Script, CommandsThatCannotRunNameTheLine) {
       {"echo \"open", "a quoted argument is not closed"},
       {"toggle /Box maybe", "toggle takes on or off"},
       {"toggle /Box on", "no Toggle on /Box"},
+      // A typo in a count cannot run for ever, nor convert out of range.
+      {"frames 2147483648", "frames takes a whole number from 0 to 5184000"},
+      {"frames 1e400", "frames takes a whole number"},
+      {"wait 86401", "wait takes seconds from 0 to 86400"},
+      {"timescale -1", "timescale takes a number from 0 to 100"},
+      {"set /Box Counter.count x", "set takes a JSON value, not x"},
+      {"set /Box Counter.count 1.5", "Counter.count: expected a whole number"},
+      {"set /Box Counter.nope 1", "Counter has no field nope"},
+      {"destroy /Nope", "no object /Nope"},
+      {"touch 10", "usage: touch X Y"},
+      {"touch 1e39 0", "touch takes a screen position"},
+      {"background maybe", "background takes on or off"},
   };
   for (const auto& [script, expect] : cases) {
     EXPECT_FALSE(Run(script)) << script;
@@ -220,4 +232,91 @@ TEST_F(ScriptInput, PressReleaseClickToggleAndSlideGoThroughTheEventSystem) {
   EXPECT_EQ(p[0]["value"], 11) << "press begin on the collider, then the button's click";
   EXPECT_EQ(p[1]["value"], true);
   EXPECT_FLOAT_EQ(p[2]["value"].get<float>(), 0.25f);
+}
+
+TEST_F(Script, SetDestroyAndTimeScaleReachWhatCallsCannot) {
+  ASSERT_TRUE(Run(R"(set /Box Counter.count 41
+    call /Box Counter.Bump
+    set /Box Counter.partner "\"/Other\""
+    set /Box Counter.tint [1,0.5,0,1]
+    get /Box Counter.count
+    get @Counter.partner GameObject.name
+    get /Box Counter.tint
+  )")) << error;
+  auto p = Probes();
+  ASSERT_EQ(p.size(), 3u);
+  EXPECT_EQ(p[0]["value"], 42);
+  EXPECT_EQ(p[1]["value"], "Other");
+  EXPECT_EQ(p[2]["value"], nlohmann::json({1, 0.5, 0, 1}));
+
+  EXPECT_FALSE(Run("set /Box Counter.count 2.5")) << "a value that does not fit is refused";
+  ASSERT_TRUE(Run("get /Box Counter.count")) << error;
+  EXPECT_EQ(Probes().back()["value"], 42) << "and leaves the field as it was";
+
+  ASSERT_TRUE(Run("destroy /Other\nframes 1")) << error;
+  EXPECT_FALSE(Run("get /Other GameObject.name"));
+  EXPECT_NE(error.find("no object /Other"), std::string::npos) << error;
+}
+
+TEST_F(Script, AWaitAtTimeScaleZeroCountsTheFramesOwnTime) {
+  ASSERT_TRUE(Run(R"(timescale 0
+    wait 0.5
+    get /Box Counter.count
+    timescale 2
+    wait 1
+    get /Box Counter.count
+  )")) << error;
+  auto p = Probes();
+  ASSERT_EQ(p.size(), 2u);
+  EXPECT_EQ(p[0]["frame"], 30) << "30 frames at 1/60 s, though game time stood still";
+  EXPECT_DOUBLE_EQ(p[0]["t"].get<double>(), 0.0);
+  EXPECT_EQ(p[1]["frame"], 60) << "one second of game time at double speed";
+  EXPECT_NEAR(p[1]["t"].get<double>(), 1.0, 1e-9);
+}
+
+TEST_F(Script, AScriptPlayedFrameByFrameKeepsTheFixedStepWhateverThePlatformMeasures) {
+  const std::string text = "wait 0.5\ncall /Box Counter.Add 3\nframes 2\nget /Box Counter.count\n";
+  ASSERT_TRUE(Run(text)) << error;
+  const nlohmann::json ran = Probes().back();
+
+  ASSERT_TRUE(Run("restart")) << error;
+  trace.events.clear();
+  std::istringstream in(text);
+  ScriptRunner runner(session);
+  runner.Play(in, "s.txt");
+  session.AttachScript(&runner);
+  int steps = 0;
+  while (!runner.done() && steps < 1000) {
+    session.Step(0.25);  // a slow window's measured delta: ignored while the script plays
+    ++steps;
+  }
+  session.AttachScript(nullptr);
+  ASSERT_FALSE(runner.failed()) << runner.error();
+  const nlohmann::json played = Probes().back();
+  EXPECT_EQ(played["frame"], ran["frame"]);
+  EXPECT_EQ(played["t"], ran["t"]);
+  EXPECT_EQ(played["value"], 3 + ran["value"].get<int>()) << "the store kept the first run's count";
+  EXPECT_EQ(steps, 33) << "30 frames of waiting, 2 frames, and the step that finds the end";
+}
+
+TEST_F(Script, InTheBackgroundNoFrameRunsAndTheStoreSaves) {
+  ASSERT_TRUE(Run(R"(call /Box Counter.Add 7
+    background on
+    wait 1
+    get /Box Counter.count
+    background off
+    frames 1
+    get /Box Counter.count
+  )")) << error;
+  auto p = Probes();
+  ASSERT_EQ(p.size(), 2u);
+  EXPECT_EQ(p[0]["frame"], 0) << "the clock stood still for the whole second";
+  EXPECT_EQ(p[1]["frame"], 1);
+  const auto app = trace.Of("app");
+  ASSERT_EQ(app.size(), 2u);
+  EXPECT_EQ(app[0]["state"], "background");
+  EXPECT_EQ(app[1]["state"], "foreground");
+  ASSERT_GE(trace.Count("file"), 1);
+  EXPECT_EQ(trace.Of("file")[0]["op"], "write") << "saved on the way into the background";
+  EXPECT_EQ(trace.Of("file")[0]["frame"], 0);
 }

@@ -10,7 +10,7 @@
 #include "Assets/Scripts/Device/VessaRiseEye.h"
 #include "Assets/Scripts/Lights/LightEyeAnimator.h"
 #include "Engine/Backends/Headless/HeadlessSession.h"
-#include "Engine/Backends/Headless/ScriptRunner.h"
+#include "Engine/Session/ScriptRunner.h"
 #include "Engine/Core/Transform.h"
 #include "tests/Support/SceneFixture.h"
 #include "tests/Support/TempDir.h"

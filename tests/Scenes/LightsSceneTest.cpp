@@ -8,7 +8,7 @@
 #include <string>
 
 #include "Engine/Backends/Headless/HeadlessSession.h"
-#include "Engine/Backends/Headless/ScriptRunner.h"
+#include "Engine/Session/ScriptRunner.h"
 #include "tests/Support/SceneFixture.h"
 #include "tests/Support/DefaultScene.h"
 
@@ -90,3 +90,15 @@ TEST_F(LightsScene, TheCameraComesHomeAfterAJoltAndAMove) {
 }
 
 }  // namespace
+
+TEST_F(LightsScene, AScriptCanPlayAnyGradientOnTheLens) {
+  // Two colours, no loop time: the final look is on the lens at once.
+  Run({"call @LightEyeAnimator LightEyeAnimator.Play [[1,0,0,1],[0,0,1,1]] 0 1 false false 1 0 "
+       "[1,1,1,1] true true",
+       "get @LightEyeAnimator Material._GradientColorA",
+       "get @LightEyeAnimator Material._GradientColorB"});
+  const auto probes = trace.Of("probe");
+  ASSERT_EQ(probes.size(), 2u);
+  EXPECT_TRUE(Near(probes[0]["value"], {1, 0, 0, 1}, 1e-6));
+  EXPECT_TRUE(Near(probes[1]["value"], {0, 0, 1, 1}, 1e-6));
+}

@@ -8,7 +8,7 @@
 
 #include "Engine/Audio/AudioSource.h"
 #include "Engine/Backends/Headless/HeadlessSession.h"
-#include "Engine/Backends/Headless/ScriptRunner.h"
+#include "Engine/Session/ScriptRunner.h"
 #include "Engine/Core/Application.h"
 #include "Engine/Core/Transform.h"
 #include "Engine/Storage/BinaryStringFile.h"

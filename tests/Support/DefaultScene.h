@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Engine/Backends/Headless/HeadlessSession.h"
-#include "Engine/Backends/Headless/ScriptRunner.h"
+#include "Engine/Session/ScriptRunner.h"
 #include "tests/Support/SceneFixture.h"
 #include "tests/Support/TempDir.h"
 

@@ -256,5 +256,7 @@ RISEEYE_REGISTER(LightEyeAnimator) {
       .Operation("StartSpawnWaitRemix", &LightEyeAnimator::StartSpawnWaitRemix)
       .Operation("StartRemix", &LightEyeAnimator::StartRemix)
       .Operation("StartSpawnStart", &LightEyeAnimator::StartSpawnStart)
-      .Operation("SpawnWait", &LightEyeAnimator::SpawnWait);
+      .Operation("SpawnWait", &LightEyeAnimator::SpawnWait)
+      .Operation("Play", &LightEyeAnimator::Play)
+      .Operation("PlayPreset", &LightEyeAnimator::PlayPreset);
 }

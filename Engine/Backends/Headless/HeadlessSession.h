@@ -1,56 +1,48 @@
 #pragma once
-// The headless back end: a deterministic clock (a fixed frame delta), recorded sound and
-// video (the engine's own bookkeeping, no device), and the scene run frame by frame for
-// scripts and tests.
-#include <cstdint>
-#include <filesystem>
-#include <memory>
+// The headless back end: a deterministic platform (a fixed frame delta, the
+// engine's recorded sound and video with no device, no drawing, a screen size
+// of its own choosing) and a session run on it frame by frame, for scripts and
+// tests.
 #include <string>
 
-#include "Engine/Core/Scene.h"
-#include "Engine/Resources/Resources.h"
-#include "Engine/Storage/KeyValueStore.h"
+#include "Engine/Session/AppSession.h"
+#include "Engine/Session/Platform.h"
 
 namespace eng {
 
-struct SessionOptions {
-  std::filesystem::path scene;
-  std::filesystem::path resources;
-  std::filesystem::path dataDir;  // empty: the user's data folder for the app
-  uint64_t seed = 1;
-  int fps = 60;
-  int prepareFrames = 3;
+class HeadlessPlatform : public Platform {
+public:
+  explicit HeadlessPlatform(ScreenInfo screen = {}, int fps = 60)
+      : screen_(screen), fps_(fps) {}
+  ScreenInfo screen() const override { return screen_; }
+  void SetScreen(const ScreenInfo &screen) { screen_ = screen; }
+  double FrameDelta() override { return 1.0 / fps_; }
+
+private:
+  ScreenInfo screen_;
+  int fps_;
 };
 
-class HeadlessSession {
- public:
+// A session on its own headless platform: what the headless app and the tests
+// run.
+class HeadlessSession : public AppSession {
+public:
   HeadlessSession() = default;
-  ~HeadlessSession();
-  HeadlessSession(const HeadlessSession&) = delete;
-  HeadlessSession& operator=(const HeadlessSession&) = delete;
+  // Before the platform goes: teardown still reaches the devices through it.
+  ~HeadlessSession() { Shutdown(); }
 
-  // Opens the resources and the store, loads the scene and starts it.
-  bool Start(const SessionOptions& options, std::string* error);
-  // Tears the scene down (its "when torn down" calls run, the store saves) and loads it
-  // again against the same data folder: an app restart.
-  bool Restart(std::string* error);
-  // Tears down and saves; the session can not run frames afterwards.
-  void Shutdown();
+  bool Start(const SessionOptions &options, std::string *error) {
+    platform_ = HeadlessPlatform(platform_.screen(),
+                                 options.fps > 0 ? options.fps : 60);
+    return AppSession::Start(options, platform_, error);
+  }
+  // One frame at the fixed step.
+  void Frame() { Step(fixedStep()); }
+  double frameSeconds() const { return fixedStep(); }
+  HeadlessPlatform &headlessPlatform() { return platform_; }
 
-  void Frame();
-  double frameSeconds() const { return 1.0 / options_.fps; }
-  Scene* scene() { return scene_.get(); }
-  KeyValueStore* prefs() { return prefs_.get(); }
-  ResourceStore& resources() { return resources_; }
-
- private:
-  bool LoadScene(std::string* error);
-  void EndScene();
-
-  SessionOptions options_;
-  ResourceStore resources_;
-  std::unique_ptr<KeyValueStore> prefs_;
-  std::unique_ptr<Scene> scene_;
+private:
+  HeadlessPlatform platform_;
 };
 
-}  // namespace eng
+} // namespace eng

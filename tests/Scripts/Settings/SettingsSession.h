@@ -11,7 +11,7 @@
 
 #include "Engine/Audio/AudioSource.h"
 #include "Engine/Backends/Headless/HeadlessSession.h"
-#include "Engine/Backends/Headless/ScriptRunner.h"
+#include "Engine/Session/ScriptRunner.h"
 #include "Engine/Core/Transform.h"
 #include "Engine/UI/Controls.h"
 #include "Engine/UI/Graphics.h"

@@ -20,6 +20,7 @@
 #include "Engine/UI/Graphics.h"
 #include "tests/Scripts/Settings/TraceCounts.h"
 #include "tests/Support/RecordingOpener.h"
+#include "tests/Support/TestPlatform.h"
 #include "tests/Support/SceneFixture.h"
 #include "tests/Support/TempDir.h"
 
@@ -186,7 +187,8 @@ using eng::test::RecordingOpener;
 
 TEST_F(SettingsWidgets, ABlankLinkWarnsAndOpensNothing) {
   RecordingOpener opener;
-  Application::SetUrlOpener(&opener);
+  eng::test::TestPlatform platform;
+  platform.opener = &opener;
   auto* link = Add<OpenWebPage>(Object("Link"));
   for (const char* blank : {"", "   ", "\t\r\n", "\u3000\u00A0 "}) {
     SCOPED_TRACE(blank);
@@ -200,7 +202,6 @@ TEST_F(SettingsWidgets, ABlankLinkWarnsAndOpensNothing) {
 
   link->url = " https://example.com/riseeye?a=1&b=2 ";
   link->Open();
-  Application::SetUrlOpener(nullptr);
   EXPECT_EQ(opener.urls, std::vector<std::string>{link->url}) << "handed over as it is";
   EXPECT_EQ(trace->Count("url"), 1);
 }

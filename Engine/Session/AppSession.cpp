@@ -1,0 +1,125 @@
+#include "Engine/Session/AppSession.h"
+
+#include "Engine/Audio/AudioDevice.h"
+#include "Engine/Core/Application.h"
+#include "Engine/Core/Trace.h"
+#include "Engine/Scene/AssetsRoot.h"
+#include "Engine/Scene/SceneLoader.h"
+#include "Engine/Session/ScriptRunner.h"
+#include "Engine/Storage/DataFolder.h"
+#include "Engine/Video/MediaSystem.h"
+#include "Engine/Video/VideoDevice.h"
+#include "Engine/Video/VideoPlayer.h"
+
+namespace eng {
+
+AppSession::~AppSession() { Shutdown(); }
+
+bool AppSession::Start(const SessionOptions &options, Platform &platform,
+                       std::string *error) {
+  options_ = options;
+  if (options_.fps <= 0)
+    options_.fps = 60;
+  platform_ = &platform;
+  InstallPlatform(platform_);
+  started_ = true;
+  std::string why;
+  if (!resources_.Open(options_.resources, &why)) {
+    if (error)
+      *error =
+          why +
+          " (build the project to make the resources, or pass --resources DIR)";
+    return false;
+  }
+  resources_.SetTraceLoads(options_.traceLoads);
+  SetResources(&resources_);
+  SetDataFolder(options_.dataDir.empty() ? DefaultDataFolder()
+                                         : options_.dataDir);
+  SetAssetsRoot(
+      std::filesystem::absolute(options_.scene).parent_path().parent_path());
+  VideoPlayer::SetDefaultPrepareFrames(options_.prepareFrames);
+  return LoadScene(error);
+}
+
+bool AppSession::LoadScene(std::string *error) {
+  // A new start reads the store from disk, as the app does when it is launched
+  // again.
+  prefs_ = std::make_unique<KeyValueStore>(DataPath("prefs.json"));
+  prefs_->Load();
+  SetPrefs(prefs_.get());
+  scene_ = std::make_unique<Scene>(options_.seed);
+  scene_->SetScreen(screen());
+  std::string why;
+  if (!eng::LoadScene(*scene_, options_.scene, &why)) {
+    if (error)
+      *error = why;
+    scene_.reset();
+    return false;
+  }
+  // Background loads complete in the media step even in a scene without a video
+  // player.
+  scene_->System<MediaSystem>();
+  scene_->BeginPlay();
+  return true;
+}
+
+void AppSession::EndScene() {
+  if (!scene_)
+    return;
+  scene_->Teardown();
+  scene_.reset();
+  if (prefs_)
+    prefs_->Save();
+}
+
+bool AppSession::Restart(std::string *error) {
+  EndScene();
+  return LoadScene(error);
+}
+
+void AppSession::Shutdown() {
+  if (!started_)
+    return;
+  EndScene();
+  if (Prefs() == prefs_.get())
+    SetPrefs(nullptr);
+  if (Resources() == &resources_)
+    SetResources(nullptr);
+  if (&CurrentPlatform() == platform_)
+    InstallPlatform(nullptr);
+  started_ = false;
+}
+
+ScreenInfo AppSession::screen() const {
+  return platform_ ? platform_->screen() : ScreenInfo{};
+}
+
+void AppSession::Step(double dt) {
+  if (!started_)
+    return;
+  platform_->PumpEvents(*this);
+  if (script_) {
+    if (!script_->BeforeFrame())
+      return; // the script ended or failed: no more frames
+    dt = fixedStep();
+  }
+  if (background_ || !scene_)
+    return;
+  scene_->SetScreen(screen());
+  scene_->Tick(dt);
+}
+
+void AppSession::SetBackground(bool background) {
+  if (background == background_)
+    return;
+  background_ = background;
+  Trace::Emit("app", {{"state", background ? "background" : "foreground"}});
+  CurrentAudioDevice().SetSuspended(background);
+  CurrentVideoDevice().SetSuspended(background);
+  // A phone may end the app in the background without a word: keep every
+  // setting now.
+  if (background && prefs_)
+    prefs_->Save();
+}
+
+} // namespace eng
