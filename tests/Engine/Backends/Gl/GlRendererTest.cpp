@@ -12,6 +12,7 @@
 #include "Engine/Video/VideoPlayer.h"
 #include "tests/Engine/Backends/Gl/OffscreenWindow.h"
 #include "tests/Support/TempDir.h"
+#include "tests/Support/TestPlatform.h"
 
 namespace eng {
 namespace {
@@ -319,7 +320,8 @@ class PictureVideoDevice : public VideoDevice {
 
 TEST_F(GlRendererTest, AVideoShowsTheDevicesPictureUploadedWhenItChanges) {
   PictureVideoDevice device;
-  SetVideoDevice(&device);
+  test::TestPlatform platform;
+  platform.videoDevice = &device;
   VideoPlayer player;
   DrawList list = List();
   DrawItem video = Quad(DrawKind::Video, 0, 0, 200, 200);
@@ -340,7 +342,6 @@ TEST_F(GlRendererTest, AVideoShowsTheDevicesPictureUploadedWhenItChanges) {
   device.showing = false;
   frame = Draw(list);
   ExpectPixel(frame, 180, 180, {0, 0, 0}, 0, "no picture: nothing drawn");
-  SetVideoDevice(nullptr);
 }
 
 // Columns that hold lit pixels in the rows y0..y1 of the frame.
