@@ -27,10 +27,7 @@ class GameObject;
 class VideoPlayer;
 
 enum class DrawKind { Sprite, Mesh, Image, Text, Video, Mask };
-// The shader a quad is drawn with. Sprite: the texture (or white) times `color`. Lens: the
-// material's two-colour gradient "_GradientColorA" (bottom) to "_GradientColorB" (top) with a
-// glow whose strength is "_GlowIntensity"; values above 1 are allowed.
-enum class ShaderKind { Sprite, LensGradient };
+// ShaderKind (Material.h): the shader a quad is drawn with.
 enum class MaskTest { None, Inside, Outside };
 enum class TextAlign { Left, Center, Right };
 enum class TextVerticalAlign { Top, Middle, Bottom };

@@ -1,6 +1,7 @@
 #pragma once
-// A material: named colour and float properties and a render queue. Renderers share
-// material assets; asking a renderer for its own material makes a private copy once.
+// A material: the shader it is drawn with, named colour and float properties and a render
+// queue. Renderers share material assets; asking a renderer for its own material makes a
+// private copy once.
 #include <map>
 #include <memory>
 #include <string>
@@ -9,6 +10,12 @@
 #include "Engine/Core/Math.h"
 
 namespace eng {
+
+// The shader a quad is drawn with. Sprite: the texture (or white) times the item's colour.
+// LensGradient: the material's two-colour gradient "_GradientColorA" (bottom) to
+// "_GradientColorB" (top) with a glow whose strength is "_GlowIntensity"; values above 1
+// are allowed and brighten the glow.
+enum class ShaderKind { Sprite, LensGradient };
 
 class Material {
  public:
@@ -24,6 +31,9 @@ class Material {
   void SetColor(std::string_view property, const Color& value);
   void SetFloat(std::string_view property, float value);
 
+  ShaderKind shader() const { return shader_; }
+  void SetShader(ShaderKind shader) { shader_ = shader; }
+
   int renderQueue() const { return renderQueue_; }
   void SetRenderQueue(int queue) { renderQueue_ = queue; }
 
@@ -34,6 +44,7 @@ class Material {
   std::string name_;
   std::map<std::string, Color, std::less<>> colors_;
   std::map<std::string, float, std::less<>> floats_;
+  ShaderKind shader_ = ShaderKind::Sprite;
   int renderQueue_ = 2000;
 };
 

@@ -57,6 +57,16 @@ bool FieldCodec<MaterialPtr>::Load(MaterialPtr& out, const nlohmann::json& j, Lo
     return false;
   }
   auto m = std::make_shared<Material>(j.value("name", std::string("Material")));
+  if (j.contains("shader")) {
+    // By name only: a number could name no shader at all.
+    ShaderKind shader = ShaderKind::Sprite;
+    if (!j["shader"].is_string()) {
+      ctx.Error("material \"shader\" must be \"sprite\" or \"lensGradient\"");
+      return false;
+    }
+    if (!FieldCodec<ShaderKind>::Load(shader, j["shader"], ctx)) return false;
+    m->SetShader(shader);
+  }
   if (j.contains("colors")) {
     if (!j["colors"].is_object()) {
       ctx.Error("material \"colors\" must map names to [r, g, b, a]");
@@ -97,7 +107,11 @@ nlohmann::json FieldCodec<MaterialPtr>::Probe(const MaterialPtr& m) {
   nlohmann::json colors = nlohmann::json::object(), floats = nlohmann::json::object();
   for (const auto& [k, c] : m->colors()) colors[k] = FieldCodec<Color>::Probe(c);
   for (const auto& [k, f] : m->floats()) floats[k] = f;
-  return {{"name", m->name()}, {"colors", colors}, {"floats", floats}, {"renderQueue", m->renderQueue()}};
+  return {{"name", m->name()},
+          {"shader", FieldCodec<ShaderKind>::Probe(m->shader())},
+          {"colors", colors},
+          {"floats", floats},
+          {"renderQueue", m->renderQueue()}};
 }
 
 namespace {

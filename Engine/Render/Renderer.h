@@ -95,9 +95,15 @@ struct EnumNames<MaskInteraction> {
   static constexpr const char* names[] = {"none", "insideMask", "outsideMask"};
 };
 
+template <>
+struct EnumNames<ShaderKind> {
+  static constexpr const char* names[] = {"sprite", "lensGradient"};
+};
+
 // Materials are written inline in the scene:
-//   {"name": "Lens", "colors": {"_GradientColorA": [1,0,0,1]}, "floats": {"_GlowIntensity": 8},
-//    "renderQueue": 3000}
+//   {"name": "Lens", "shader": "lensGradient", "colors": {"_GradientColorA": [1,0,0,1]},
+//    "floats": {"_GlowIntensity": 8}, "renderQueue": 3000}
+// "shader" is "sprite" (the default) or "lensGradient".
 template <>
 struct FieldCodec<MaterialPtr> {
   static bool Load(MaterialPtr& out, const nlohmann::json& j, LoadContext& ctx);

@@ -1,5 +1,6 @@
 #include "Engine/Resources/Resources.h"
 
+#include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -19,6 +20,19 @@ bool ParseKind(const std::string& s, AssetKind& out) {
   else if (s == "data") out = AssetKind::Data;
   else return false;
   return true;
+}
+
+// A sprite's placement as the index gives it; anything unusable keeps the default.
+void ReadSpritePlacement(const nlohmann::json& r, Vec2& pivot, float& pixelsPerUnit) {
+  if (r.contains("pivot") && r["pivot"].is_array() && r["pivot"].size() == 2 &&
+      r["pivot"][0].is_number() && r["pivot"][1].is_number()) {
+    const Vec2 p{r["pivot"][0].get<float>(), r["pivot"][1].get<float>()};
+    if (std::isfinite(p.x) && std::isfinite(p.y)) pivot = p;
+  }
+  if (r.contains("pixelsPerUnit") && r["pixelsPerUnit"].is_number()) {
+    const float ppu = r["pixelsPerUnit"].get<float>();
+    if (ppu > 0 && std::isfinite(ppu)) pixelsPerUnit = ppu;
+  }
 }
 
 std::string NameOf(std::string_view path) {
@@ -90,6 +104,7 @@ bool ResourceStore::Open(const std::filesystem::path& root, std::string* error) 
     if (r.contains("length") && r["length"].is_number()) e.length = r["length"].get<double>();
     if (r.contains("width") && r["width"].is_number_integer()) e.width = r["width"].get<int>();
     if (r.contains("height") && r["height"].is_number_integer()) e.height = r["height"].get<int>();
+    if (kind == AssetKind::Sprite) ReadSpritePlacement(r, e.pivot, e.pixelsPerUnit);
     entries_.emplace(path, std::move(e));
   }
   open_ = true;
@@ -99,6 +114,13 @@ bool ResourceStore::Open(const std::filesystem::path& root, std::string* error) 
 void ResourceStore::Add(std::string path, AssetKind kind, std::string file, double length,
                         int width, int height) {
   entries_.emplace(std::move(path), Entry{kind, std::move(file), length, width, height});
+  open_ = true;
+}
+
+void ResourceStore::AddSprite(std::string path, std::string file, int width, int height,
+                              Vec2 pivot, float pixelsPerUnit) {
+  entries_.emplace(std::move(path),
+                   Entry{AssetKind::Sprite, std::move(file), 0, width, height, pivot, pixelsPerUnit});
   open_ = true;
 }
 
@@ -135,6 +157,8 @@ std::shared_ptr<const Asset> ResourceStore::LoadUntraced(std::string_view path, 
       auto s = std::make_shared<Sprite>();
       s->width = e->width;
       s->height = e->height;
+      s->pivot = e->pivot;
+      s->pixelsPerUnit = e->pixelsPerUnit;
       asset = s;
       break;
     }

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Engine/Core/Math.h"
+
 namespace eng {
 
 enum class AssetKind { Audio, Sprite, Video, Data };
@@ -27,6 +29,9 @@ struct Asset {
 struct Sprite : Asset {
   int width = 0, height = 0;
   float pixelsPerUnit = 100;
+  // The point the sprite is placed and turned by: fractions of its width and height from
+  // its bottom-left corner. The centre unless the index says otherwise.
+  Vec2 pivot{0.5f, 0.5f};
 };
 
 struct AudioClip : Asset {
@@ -81,6 +86,8 @@ class ResourceStore {
   // Registers a resource by hand (tests, and content made at run time).
   void Add(std::string path, AssetKind kind, std::string file, double length = 0, int width = 0,
            int height = 0);
+  void AddSprite(std::string path, std::string file, int width, int height, Vec2 pivot,
+                 float pixelsPerUnit);
 
   static bool IsSafePath(std::string_view path);
 
@@ -94,6 +101,8 @@ class ResourceStore {
     std::string file;
     double length = 0;
     int width = 0, height = 0;
+    Vec2 pivot{0.5f, 0.5f};
+    float pixelsPerUnit = 100;
   };
   const Entry* Find(std::string_view path, AssetKind kind) const;
 

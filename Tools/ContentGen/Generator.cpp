@@ -108,11 +108,14 @@ Made MakeResource(const Resource& r, const Environment& env, const std::string& 
       break;
     }
     case Kind::Sprite: {
+      const SpritePlacement placement = ReadSpritePlacement(p);
       const Canvas canvas = RenderSprite(p, draw);
       if (!p.Ok()) break;
       written = EncodePng(canvas);
       entry["width"] = canvas.Width();
       entry["height"] = canvas.Height();
+      entry["pivot"] = {placement.pivotX, placement.pivotY};
+      entry["pixelsPerUnit"] = placement.pixelsPerUnit;
       break;
     }
     case Kind::Video: {
@@ -200,7 +203,7 @@ std::string IndexText(const json& entries) {
     const json& e = it.value();
     ordered_json line;
     line["path"] = it.key();
-    for (const char* field : {"kind", "file", "length", "width", "height"}) {
+    for (const char* field : {"kind", "file", "length", "width", "height", "pivot", "pixelsPerUnit"}) {
       if (const json* v = Member(e, field)) line[field] = *v;
     }
     text += (first ? "\n" : ",\n") + line.dump(-1, ' ', false, json::error_handler_t::replace);

@@ -13,7 +13,7 @@ namespace contentgen {
 
 // Bump when a change to the drawing, synthesis or encoding code changes what a recipe makes:
 // every resource is then made again.
-inline constexpr const char* kGeneratorVersion = "contentgen 1";
+inline constexpr const char* kGeneratorVersion = "contentgen 2";
 inline constexpr const char* kIndexFile = "index.json";
 inline constexpr const char* kManifestFile = "manifest.json";
 

@@ -314,6 +314,24 @@ void DrawSteps(Canvas& canvas, Params& owner, std::string_view key, const DrawCo
 
 }  // namespace
 
+SpritePlacement ReadSpritePlacement(Params& recipe) {
+  SpritePlacement placement;
+  if (std::optional<std::vector<double>> pivot = recipe.Nums("pivot", 2)) {
+    if (std::isfinite((*pivot)[0]) && std::isfinite((*pivot)[1])) {
+      placement.pivotX = (*pivot)[0];
+      placement.pivotY = (*pivot)[1];
+    } else {
+      recipe.Problem("\"pivot\" must be two finite numbers");
+    }
+  }
+  placement.pixelsPerUnit = recipe.Num("pixelsPerUnit", 100);
+  if (!(placement.pixelsPerUnit > 0) || !std::isfinite(placement.pixelsPerUnit)) {
+    recipe.Problem("\"pixelsPerUnit\" must be a positive number");
+    placement.pixelsPerUnit = 100;
+  }
+  return placement;
+}
+
 Canvas RenderSprite(Params& recipe, const DrawContext& context) {
   std::vector<double> size = recipe.Nums("size", 2).value_or(std::vector<double>{64, 64});
   const int w = static_cast<int>(size[0]), h = static_cast<int>(size[1]);

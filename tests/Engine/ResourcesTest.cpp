@@ -14,6 +14,10 @@ ResourceStore OpenFixture(const test::TempDir& dir) {
   dir.Write("index.json", R"({"version": 1, "resources": [
     {"path": "Image/background/sky.night", "kind": "sprite", "file": "Image/background/sky.night.png",
      "width": 360, "height": 640},
+    {"path": "Image/Figure/feet", "kind": "sprite", "file": "Image/Figure/feet.png",
+     "width": 80, "height": 160, "pivot": [0.5, 0], "pixelsPerUnit": 40},
+    {"path": "Image/Figure/odd", "kind": "sprite", "file": "Image/Figure/odd.png",
+     "width": 8, "height": 8, "pivot": [0.5], "pixelsPerUnit": -1},
     {"path": "Audio/touch", "kind": "audio", "file": "Audio/touch.wav", "length": 0.42},
     {"path": "Audio/Touch", "kind": "audio", "file": "Audio/Touch.wav", "length": 1.5},
     {"path": "Video/Kaelo", "kind": "video", "file": "Video/Kaelo.webm", "length": 2.0},
@@ -37,6 +41,14 @@ TEST(Resources, LoadsByPathWithKindFilteringAndDots) {
   EXPECT_EQ(sky->width, 360);
   EXPECT_FALSE(store.LoadAudio("Image/background/sky.night")) << "another kind reads absent";
   EXPECT_FALSE(store.LoadSprite("Image/background/sky")) << "no extension guessing";
+  EXPECT_EQ(sky->pivot, (Vec2{0.5f, 0.5f})) << "an index entry without a pivot is centred";
+  EXPECT_EQ(sky->pixelsPerUnit, 100);
+  SpritePtr feet = store.LoadSprite("Image/Figure/feet");
+  EXPECT_EQ(feet->pivot, (Vec2{0.5f, 0.f}));
+  EXPECT_EQ(feet->pixelsPerUnit, 40);
+  SpritePtr odd = store.LoadSprite("Image/Figure/odd");
+  EXPECT_EQ(odd->pivot, (Vec2{0.5f, 0.5f})) << "an unusable pivot keeps the centre";
+  EXPECT_EQ(odd->pixelsPerUnit, 100) << "an unusable scale keeps 100";
   EXPECT_DOUBLE_EQ(store.LoadAudio("Audio/touch")->length, 0.42);
   EXPECT_DOUBLE_EQ(store.LoadAudio("Audio/Touch")->length, 1.5) << "paths are case-sensitive";
   EXPECT_EQ(store.LoadVideo("Video/Kaelo")->name, "Kaelo");

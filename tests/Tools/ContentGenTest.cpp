@@ -269,6 +269,20 @@ TEST_F(Generator, BadInputFailsWithOneClearMessageAndNoIndexThatDisagrees) {
              at, R"({"path": "Audio/Broken", "kind": "audio", "recipe": {"type": "bleep"}},)");
        },
        "Audio/Broken: unknown sound type \"bleep\""},
+      {"pivot of one number", "content.json",
+       [](std::string text) {
+         const size_t at = text.find("\"resources\": [") + 14;
+         return text.insert(at, R"({"path": "Image/Broken", "kind": "sprite",
+           "recipe": {"size": [4, 4], "pivot": [0.5], "ops": []}},)");
+       },
+       "Image/Broken: \"pivot\" must be a list of 2 numbers"},
+      {"scale of nothing", "content.json",
+       [](std::string text) {
+         const size_t at = text.find("\"resources\": [") + 14;
+         return text.insert(at, R"({"path": "Image/Broken", "kind": "sprite",
+           "recipe": {"size": [4, 4], "pixelsPerUnit": 0, "ops": []}},)");
+       },
+       "Image/Broken: \"pixelsPerUnit\" must be a positive number"},
       {"misspelt parameter", "content.json",
        [](std::string text) {
          const size_t at = text.find("\"resources\": [") + 14;
@@ -278,7 +292,8 @@ TEST_F(Generator, BadInputFailsWithOneClearMessageAndNoIndexThatDisagrees) {
        },
        "Audio/Broken: unknown key \"secnds\""},
   };
-  const std::vector<std::string> only = {"Audio/touch", "Audio/Broken", "Audio/Name/"};
+  const std::vector<std::string> only = {"Audio/touch", "Audio/Broken", "Image/Broken",
+                                         "Audio/Name/"};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const fs::path out = dir_ / "out";
@@ -294,6 +309,22 @@ TEST_F(Generator, BadInputFailsWithOneClearMessageAndNoIndexThatDisagrees) {
     }
     Put(data() / c.file, good);
   }
+}
+
+TEST_F(Generator, SpritesCarryTheirPlacementIntoTheIndex) {
+  std::string content = Slurp(data() / "content.json");
+  const size_t at = content.find("\"resources\": [") + 14;
+  content.insert(at, R"({"path": "Image/Test/Feet", "kind": "sprite",
+    "recipe": {"size": [8, 16], "pivot": [0.25, 0], "pixelsPerUnit": 40, "ops": []}},)");
+  Put(data() / "content.json", content);
+  ASSERT_EQ(Generate(dir_ / "out", nullptr, {"Image/Test/", "Image/UI/Play"}), 0) << errors_.str();
+  const std::map<std::string, json> index = Index(dir_ / "out");
+  ASSERT_EQ(index.count("Image/Test/Feet"), 1u);
+  EXPECT_EQ(index.at("Image/Test/Feet")["pivot"], json::parse("[0.25, 0.0]"));
+  EXPECT_EQ(index.at("Image/Test/Feet")["pixelsPerUnit"], 40.0);
+  ASSERT_EQ(index.count("Image/UI/Play"), 1u);
+  EXPECT_EQ(index.at("Image/UI/Play")["pivot"], json::parse("[0.5, 0.5]")) << "the centre by default";
+  EXPECT_EQ(index.at("Image/UI/Play")["pixelsPerUnit"], 100.0);
 }
 
 // Where espeak-ng or the TrueType font is missing, the build still makes every resource.
