@@ -45,7 +45,7 @@ GameObject* ColliderObjectFor(GameObject* target) {
 
 RaycasterState ColliderRaycasterState(const Scene& scene) {
   std::vector<Physics2DRaycaster*> raycasters;
-  if (Camera* camera = Camera::main(); camera && camera->scene() == &scene)
+  if (Camera* camera = Camera::MainOf(scene))
     if (auto* own = camera->GetComponent<Physics2DRaycaster>()) raycasters.push_back(own);
   if (raycasters.empty())
     for (const auto& root : scene.roots()) root->GetComponentsInChildren(raycasters, true);

@@ -23,6 +23,7 @@
 
 namespace eng {
 
+class Component;
 class GameObject;
 class VideoPlayer;
 
@@ -45,6 +46,8 @@ struct DrawItem {
   // The object it shows; valid until the scene's next frame. Null for a frame drawn by
   // the platform itself.
   const GameObject* object = nullptr;
+  // The component that draws it (renderer, mask, image, text, player); same lifetime.
+  const Component* component = nullptr;
   // Screen corners of the picture's top-left, top-right, bottom-right and bottom-left.
   Vec2 corners[4];
   ScreenRect bounds;  // the axis-aligned box around the corners
@@ -79,6 +82,8 @@ struct DrawList {
   Color clearColor{0, 0, 0, 1};
   std::vector<DrawItem> items;
   int64_t frame = 0;
+  // The scene's sorting layers, so that a DrawItem's `layer` can be named.
+  std::vector<std::string> sortingLayers;
 };
 
 }  // namespace eng

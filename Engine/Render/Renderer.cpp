@@ -37,15 +37,29 @@ MaterialPtr Renderer::material() {
 
 Camera* Camera::main() {
   Scene* scene = Scene::Current();
-  if (!scene) return nullptr;
-  Camera* first = nullptr;
-  std::vector<Camera*> cameras;
-  for (const auto& root : scene->roots()) root->GetComponentsInChildren(cameras, false);
-  for (Camera* c : cameras) {
-    if (!c->isActiveAndEnabled()) continue;
-    if (c->isMain) return c;
-    if (!first) first = c;
+  return scene ? MainOf(*scene) : nullptr;
+}
+
+namespace {
+// Walks the shown tree in scene order without gathering it: the draw list asks every frame.
+Camera* FindCamera(const GameObject& object, Camera*& first) {
+  if (!object.IsAlive() || !object.activeSelf()) return nullptr;
+  for (const auto& c : object.components()) {
+    auto* camera = dynamic_cast<Camera*>(c.get());
+    if (!camera || !camera->IsAlive() || !camera->enabled()) continue;
+    if (camera->isMain) return camera;
+    if (!first) first = camera;
   }
+  for (const auto& child : object.children())
+    if (Camera* found = FindCamera(*child, first)) return found;
+  return nullptr;
+}
+}  // namespace
+
+Camera* Camera::MainOf(const Scene& scene) {
+  Camera* first = nullptr;
+  for (const auto& root : scene.roots())
+    if (Camera* found = FindCamera(*root, first)) return found;
   return first;
 }
 
@@ -137,7 +151,7 @@ void RegisterRenderTypes() {
     type.Property("size", &MeshRenderer::size, &MeshRenderer::SetSize);
   });
   TypeRegistrar<SpriteMask>("SpriteMask", [](TypeBuilder<SpriteMask>& type) {
-    type.Field("sprite", &SpriteMask::sprite);
+    type.Field("sprite", &SpriteMask::sprite).Field("alphaCutoff", &SpriteMask::alphaCutoff);
   });
   TypeRegistrar<Camera>("Camera", [](TypeBuilder<Camera>& type) {
     type.Property("orthographic", &Camera::orthographic, &Camera::SetOrthographic)

@@ -66,10 +66,13 @@ class MeshRenderer : public ComponentOf<MeshRenderer, Renderer> {
   Vec2 size_{1, 1};
 };
 
-// Masks sprites whose mask interaction asks for it.
+// Cuts the sprites whose mask interaction asks for it: every shown, enabled mask of the scene
+// together makes one shape (where its sprite's alpha is at least alphaCutoff). A sprite
+// visible inside the mask draws only on that shape, one visible outside only off it.
 class SpriteMask : public ComponentOf<SpriteMask> {
  public:
   SpritePtr sprite;
+  float alphaCutoff = 0.2f;
 };
 
 class Camera : public ComponentOf<Camera> {
@@ -82,6 +85,8 @@ class Camera : public ComponentOf<Camera> {
   void SetBackgroundColor(Color c) { background_ = c; }
   // The first enabled camera tagged main in the current scene, else the first camera.
   static Camera* main();
+  // The same in a given scene.
+  static Camera* MainOf(const Scene& scene);
   bool isMain = true;
 
  private:

@@ -1,12 +1,16 @@
 #include "Engine/UI/EventSystem.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
 #include "Engine/Core/Log.h"
 #include "Engine/Input/Collider2D.h"
+#include "Engine/Render/DrawListBuilder.h"
 #include "Engine/UI/Canvas.h"
 #include "Engine/UI/Controls.h"
+#include "Engine/UI/HitTest.h"
+#include "Engine/UI/RectTransform.h"
 
 namespace eng {
 
@@ -19,6 +23,9 @@ struct UiTarget {
 // The control a press on `target` reaches: the nearest at or above it, looking no higher
 // than the target's canvas. A control found with no canvas above it still makes the
 // target a UI one, so that the misplaced control is reported instead of pressed through.
+// Scripted input aimed at objects is the first finger's.
+constexpr int kScriptedPointer = 0;
+
 UiTarget FindUiTarget(GameObject* target) {
   UiTarget found;
   for (GameObject* o = target; o; o = o->parent()) {
@@ -61,12 +68,21 @@ void EventSystem::DragSlider(Slider* slider, float value) {
   queue_.push_back({.kind = Kind::SetSlider, .control = slider, .x = value});
 }
 
-void EventSystem::PointerDownAt(float x, float y) {
-  queue_.push_back({.kind = Kind::DownAt, .x = x, .y = y});
+void EventSystem::PointerDownAt(float x, float y, int pointerId) {
+  queue_.push_back({.kind = Kind::DownAt, .x = x, .y = y, .pointer = pointerId});
 }
 
-void EventSystem::PointerUpAt(float x, float y) {
-  queue_.push_back({.kind = Kind::UpAt, .x = x, .y = y});
+void EventSystem::PointerMoveAt(float x, float y, int pointerId) {
+  queue_.push_back({.kind = Kind::MoveAt, .x = x, .y = y, .pointer = pointerId});
+}
+
+void EventSystem::PointerUpAt(float x, float y, int pointerId) {
+  queue_.push_back({.kind = Kind::UpAt, .x = x, .y = y, .pointer = pointerId});
+}
+
+GameObject* EventSystem::HitTestAt(float x, float y) {
+  BuildDrawList(scene_, hitList_);
+  return eng::HitTestAt(scene_, hitList_, {x, y}).object;
 }
 
 void EventSystem::Step() {
@@ -78,14 +94,12 @@ void EventSystem::Step() {
 
 void EventSystem::Deliver(const QueuedInput& input) {
   switch (input.kind) {
-    case Kind::Down: BeginPress(input.target.get()); break;
+    case Kind::Down: BeginPress(input.target.get(), kScriptedPointer); break;
     case Kind::Move: MoveOver(input.target.get()); break;
     case Kind::Up: Release(); break;
-    case Kind::DownAt: BeginPress(HitTest(input.x, input.y)); break;
-    case Kind::UpAt:
-      MoveOver(HitTest(input.x, input.y));
-      Release();
-      break;
+    case Kind::DownAt: DownAt(input); break;
+    case Kind::MoveAt: MoveAt(input); break;
+    case Kind::UpAt: UpAt(input); break;
     case Kind::SetToggle:
       if (auto* toggle = static_cast<Toggle*>(input.control.get());
           toggle && ControlTakesInput(*toggle))
@@ -99,15 +113,69 @@ void EventSystem::Deliver(const QueuedInput& input) {
   }
 }
 
+// --- fingers at points
+
+bool EventSystem::IsOtherFinger(int pointer) const { return held_ && pointer != primaryPointer_; }
+
+void EventSystem::DownAt(const QueuedInput& input) {
+  auto ignored = std::find(ignoredPointers_.begin(), ignoredPointers_.end(), input.pointer);
+  if (IsOtherFinger(input.pointer)) {
+    if (ignored == ignoredPointers_.end()) ignoredPointers_.push_back(input.pointer);
+    return;
+  }
+  // A finger whose lift never came is a new finger now.
+  if (ignored != ignoredPointers_.end()) ignoredPointers_.erase(ignored);
+  BeginPress(HitTestAt(input.x, input.y), input.pointer);
+  DragPressedSlider(input.x, input.y);
+}
+
+void EventSystem::MoveAt(const QueuedInput& input) {
+  // A finger hovering with no press, or another finger than the one that holds it.
+  if (!held_ || IsOtherFinger(input.pointer)) return;
+  MoveOver(HitTestAt(input.x, input.y));
+  DragPressedSlider(input.x, input.y);
+}
+
+void EventSystem::UpAt(const QueuedInput& input) {
+  auto ignored = std::find(ignoredPointers_.begin(), ignoredPointers_.end(), input.pointer);
+  if (ignored != ignoredPointers_.end()) {
+    ignoredPointers_.erase(ignored);
+    return;
+  }
+  if (IsOtherFinger(input.pointer)) return;
+  if (held_) {
+    DragPressedSlider(input.x, input.y);
+    MoveOver(HitTestAt(input.x, input.y));
+  }
+  Release();
+}
+
+// The value under the finger along the slider's rectangle, from its left edge (the minimum)
+// to its right edge (the maximum); past either end it stays at that end.
+void EventSystem::DragPressedSlider(float x, float y) {
+  auto* slider = dynamic_cast<Slider*>(pressedControl_.get());
+  if (!slider || !ControlTakesInput(*slider)) return;
+  Vec2 corners[4];
+  if (!ScreenCornersOf(*slider->gameObject(), scene_.screen(), corners)) return;
+  const Vec2 left{(corners[0].x + corners[3].x) / 2, (corners[0].y + corners[3].y) / 2};
+  const Vec2 right{(corners[1].x + corners[2].x) / 2, (corners[1].y + corners[2].y) / 2};
+  const Vec2 along{right.x - left.x, right.y - left.y};
+  const float length2 = along.x * along.x + along.y * along.y;
+  if (!(length2 > 1e-6f)) return;
+  const float t = Clamp01(((x - left.x) * along.x + (y - left.y) * along.y) / length2);
+  slider->SetValue(Lerp(slider->minValue(), slider->maxValue(), t));
+}
+
 // --- presses
 
-void EventSystem::BeginPress(GameObject* target) {
+void EventSystem::BeginPress(GameObject* target, int pointer) {
   if (held_) {
     Log::Warning("Pointer down while the pointer is already down: the earlier press ends first, "
                  "completing nothing.");
     EndPress(false);
   }
   held_ = true;
+  primaryPointer_ = pointer;
   overPressedControl_ = true;
   if (!target || !target->activeInHierarchy()) return;
   const UiTarget ui = FindUiTarget(target);
@@ -177,19 +245,6 @@ bool EventSystem::ControlTakesInput(const Selectable& control) const {
     return false;
   }
   return canvas->isActiveAndEnabled() && raycaster->isActiveAndEnabled();
-}
-
-// Finding the object under a screen position needs the canvas layout and the collider
-// shapes in screen space, which arrive with the window back end. Until then a press at a
-// position reaches no object: the held state stays right and nothing is pressed by mistake.
-// The hit-test, once written, returns its object here and the press takes the same path
-// as scripted input.
-GameObject* EventSystem::HitTest(float, float) {
-  if (!hitTestNoticeGiven_) {
-    hitTestNoticeGiven_ = true;
-    Log::Warning("Pointer input at screen positions is not available yet: it reaches no object.");
-  }
-  return nullptr;
 }
 
 }  // namespace eng

@@ -15,9 +15,19 @@
 //   hears nothing: such objects take no calls of any kind).
 // Anything else (a hidden object, a raycaster that is off, a control that is not
 // interactable) takes nothing; the pointer is held all the same.
+//
+// Touches at screen points (pixels from the top-left corner) find their object first
+// (HitTest.h: the UI over the world, topmost first, then 2D colliders through the main
+// camera, then the UI behind the world) and then take the same path. Fingers are told
+// apart by their pointer id: the first finger down while none is held is the primary one;
+// every other finger is ignored, down, moves and up, until it lifts, so a second finger
+// never steals the first one's press. A slider pressed at a point takes the value under the
+// finger along its rectangle (left end its minimum, right end its maximum) and follows the
+// finger while it moves, until it lifts. Scripted input aimed at objects counts as pointer 0.
 #include <vector>
 
 #include "Engine/Core/Scene.h"
+#include "Engine/Render/DrawList.h"
 
 namespace eng {
 
@@ -41,40 +51,53 @@ class EventSystem : public SceneSystem {
   // delivered under the same conditions as a press on the control.
   void TapToggle(Toggle* toggle, bool isOn);
   void DragSlider(Slider* slider, float value);
-  // At a screen position (window back ends).
-  void PointerDownAt(float x, float y);
-  void PointerUpAt(float x, float y);
+  // At a screen position, pixels from the top-left corner (window and browser back ends,
+  // scripts).
+  void PointerDownAt(float x, float y, int pointerId = 0);
+  void PointerMoveAt(float x, float y, int pointerId = 0);
+  void PointerUpAt(float x, float y, int pointerId = 0);
+
+  // What a touch at the screen position would reach now (see HitTest.h): the image's or the
+  // collider's object, or null. Not queued: it reads the scene as it stands.
+  GameObject* HitTestAt(float x, float y);
 
   // The primary pointer is down, as far as the input delivered so far tells.
   bool pointerHeld() const { return held_; }
   int queuedInput() const { return static_cast<int>(queue_.size()); }
 
  private:
-  enum class Kind { Down, Move, Up, DownAt, UpAt, SetToggle, SetSlider };
+  enum class Kind { Down, Move, Up, DownAt, MoveAt, UpAt, SetToggle, SetSlider };
   struct QueuedInput {
     Kind kind = Kind::Down;
     Ref<GameObject> target = nullptr;
     Ref<Selectable> control = nullptr;
     float x = 0, y = 0;  // screen position, or the slider's value
     bool isOn = false;
+    int pointer = 0;
   };
 
   void Deliver(const QueuedInput& input);
-  void BeginPress(GameObject* target);
+  void DownAt(const QueuedInput& input);
+  void MoveAt(const QueuedInput& input);
+  void UpAt(const QueuedInput& input);
+  bool IsOtherFinger(int pointer) const;
+  void DragPressedSlider(float x, float y);
+  void BeginPress(GameObject* target, int pointer);
   void MoveOver(GameObject* target);
   void Release();
   void EndPress(bool mayComplete);
   void BeginColliderPress(GameObject* target);
   bool ControlTakesInput(const Selectable& control) const;
-  GameObject* HitTest(float x, float y);
 
   Scene& scene_;
   std::vector<QueuedInput> queue_;
   bool held_ = false;
+  int primaryPointer_ = 0;             // the finger that holds the press, while held
+  std::vector<int> ignoredPointers_;  // fingers that went down while another held
   Ref<Selectable> pressedControl_;
   Ref<GameObject> pressedCollider_;
   bool overPressedControl_ = false;
-  bool hitTestNoticeGiven_ = false;
+  DrawList hitList_;  // rebuilt for each touch at a point; kept for its storage
 };
 
 }  // namespace eng

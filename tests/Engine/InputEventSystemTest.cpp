@@ -320,22 +320,6 @@ TEST_F(InputWorld, AReleaseWithNoPressIsReportedAndIgnored) {
   EXPECT_TRUE(journal.empty());
 }
 
-TEST_F(InputWorld, ScreenPositionsHoldThePointerButReachNoObjectYet) {
-  for (int i = 0; i < 2; ++i) {
-    events().PointerDownAt(10, 20);
-    Frames(1);
-    EXPECT_TRUE(Input::PointerHeld());
-    events().PointerUpAt(10, 20);
-    Frames(1);
-    EXPECT_FALSE(Input::PointerHeld());
-  }
-  EXPECT_TRUE(journal.empty());
-  EXPECT_EQ(log.Count("Pointer input at screen positions is not available yet: it reaches no "
-                      "object."),
-            1);
-  EXPECT_EQ(log.Count(LogLevel::Warning), 1);
-}
-
 // --- canvases and value controls
 
 TEST_F(InputWorld, ACanvasWithItsOwnRaycasterStaysOperableWhileTheOtherIsOff) {
