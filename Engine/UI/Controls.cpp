@@ -4,7 +4,9 @@
 #include <cmath>
 #include <string>
 
+#include "Engine/Core/GameObject.h"
 #include "Engine/Core/Log.h"
+#include "Engine/UI/RectTransform.h"
 
 namespace eng {
 
@@ -50,7 +52,22 @@ bool Slider::Place(float v) {
   const float placed = Snap(v);
   if (placed == value_) return false;
   value_ = placed;
+  ShowValue();
   return true;
+}
+
+float Slider::normalizedValue() const {
+  const float width = max_ - min_;
+  return width == 0 ? 0 : Clamp01((value_ - min_) / width);
+}
+
+void Slider::ShowValue() {
+  const float n = normalizedValue();
+  const GameObject* fill = fillRect.get();
+  if (RectTransform* r = fill ? fill->GetComponent<RectTransform>() : nullptr) r->anchorMax.x = n;
+  const GameObject* handle = handleRect.get();
+  if (RectTransform* r = handle ? handle->GetComponent<RectTransform>() : nullptr)
+    r->anchorMin.x = r->anchorMax.x = n;
 }
 
 void Slider::SetValue(float v) {
@@ -70,12 +87,14 @@ void Slider::SetMinValue(float v) {
   if (!IsUsableBound(v, "minValue")) return;
   min_ = v;
   SetValue(value_);
+  ShowValue();
 }
 
 void Slider::SetMaxValue(float v) {
   if (!IsUsableBound(v, "maxValue")) return;
   max_ = v;
   SetValue(value_);
+  ShowValue();
 }
 
 void Slider::SetWholeNumbers(bool whole) {

@@ -15,9 +15,15 @@ TypeBuilder<T>& ControlFields(TypeBuilder<T>& type) {
 }
 
 template <class T>
-void TextFields(TypeBuilder<T>& type) {
-  EnabledField(type)
+TypeBuilder<T>& TextFields(TypeBuilder<T>& type) {
+  return EnabledField(type)
       .Property("text", &T::text, &T::SetText)
+      .Field("font", &T::font)
+      .Field("fontSize", &T::fontSize)
+      .Field("color", &T::color)
+      .Field("alignment", &T::alignment)
+      .Field("verticalAlignment", &T::verticalAlignment)
+      .Field("wrap", &T::wrap)
       .Operation("SetText", &T::SetText);
 }
 }  // namespace
@@ -52,7 +58,9 @@ void RegisterUITypes() {
         .Field("raycastTarget", &Image::raycastTarget);
   });
   TypeRegistrar<Text>("Text", [](TypeBuilder<Text>& type) { TextFields(type); });
-  TypeRegistrar<TextMesh>("TextMesh", [](TypeBuilder<TextMesh>& type) { TextFields(type); });
+  TypeRegistrar<TextMesh>("TextMesh", [](TypeBuilder<TextMesh>& type) {
+    TextFields(type).Field("size", &TextMesh::size).Field("anchor", &TextMesh::anchor);
+  });
   TypeRegistrar<Button>("Button", [](TypeBuilder<Button>& type) {
     ControlFields(type).Field("onClick", &Button::onClick);
   });
@@ -72,6 +80,8 @@ void RegisterUITypes() {
         .Property("wholeNumbers", &Slider::wholeNumbers, &Slider::SetWholeNumbers)
         .Property("value", &Slider::value, &Slider::SetValueWithoutNotify)
         .Field("onValueChanged", &Slider::onValueChanged)
+        .Field("fillRect", &Slider::fillRect)
+        .Field("handleRect", &Slider::handleRect)
         .Operation("SetValue", &Slider::SetValue)
         .Operation("SetValueWithoutNotify", &Slider::SetValueWithoutNotify);
   });

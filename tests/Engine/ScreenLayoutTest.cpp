@@ -11,6 +11,8 @@
 #include "Engine/Render/Renderer.h"
 #include "Engine/Scene/SceneLoader.h"
 #include "Engine/UI/Canvas.h"
+#include "Engine/UI/Controls.h"
+#include "Engine/UI/Graphics.h"
 #include "Engine/UI/RectTransform.h"
 #include "tests/Support/SceneFixture.h"
 #include "tests/Support/TempDir.h"
@@ -270,6 +272,76 @@ TEST_F(ScreenLayout, PlacementNeedsACanvasAndFollowsTheTransform) {
   EXPECT_EQ(corner.GetComponent<RectTransform>()->anchoredPosition(), (Vec2{-20, -30}));
   corner.transform().SetLocalPosition({-120, -30, 0});
   ExpectRect(RectOf("/Canvas/Corner", kTall), {760, 30, 200, 100}, "moved 100 left");
+}
+
+// A 600 x 60 slider at the centre of the tall phone (scale 1): screen x 240 … 840,
+// y 1140 … 1200. The fill stretches from the left edge to the value, the 60-wide handle
+// stands on it: value at n of the range puts the fill's right edge and the handle's centre
+// at 240 + 600 n.
+TEST_F(ScreenLayout, SliderPartsFollowTheValueAndTheRange) {
+  const auto file = dir.Write("slider.scene.json", R"({"objects": [
+    {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+      {"name": "Volume", "components": [
+        {"type": "RectTransform", "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5],
+         "sizeDelta": [600, 60]},
+        {"type": "Slider", "value": 2.5, "maxValue": 10,
+         "fillRect": "/Canvas/Volume/Fill", "handleRect": "/Canvas/Volume/Handle"}],
+       "children": [
+        {"name": "Fill", "components": [{"type": "RectTransform", "anchorMax": [1, 1]}]},
+        {"name": "Handle", "components": [{"type": "RectTransform", "sizeDelta": [60, 0]}]}]}]}]})");
+  std::string error;
+  ASSERT_TRUE(LoadScene(*scene, file, &error)) << error;
+  Frames(1);
+  auto* slider = scene->FindPath("/Canvas/Volume")->GetComponent<Slider>();
+  ASSERT_NE(slider, nullptr);
+  const auto expect = [&](float fillWidth, float handleLeft, const char* when) {
+    ExpectRect(RectOf("/Canvas/Volume/Fill", kTall), {240, 1140, fillWidth, 60},
+               std::string("fill, ") + when);
+    ExpectRect(RectOf("/Canvas/Volume/Handle", kTall), {handleLeft, 1140, 60, 60},
+               std::string("handle, ") + when);
+  };
+  expect(150, 360, "loaded at 2.5 of 10");
+  slider->SetValue(10);
+  expect(600, 810, "at the top of the range");
+  slider->SetMaxValue(5);  // the value comes down to 5 with the range: still the top
+  expect(600, 810, "range narrowed to 5");
+  slider->SetValueWithoutNotify(2.5f);
+  expect(300, 510, "halfway, without notice");
+  slider->SetMaxValue(20);  // the value 2.5 stays; it is now an eighth of the range
+  expect(75, 285, "range widened to 20");
+  slider->SetMinValue(20);  // no width left: the parts go to the start
+  expect(0, 210, "a range of no width");
+}
+
+TEST_F(ScreenLayout, TextFieldsLoadAndAWorldTextHasABox) {
+  const auto file = dir.Write("text.scene.json", R"({"objects": [
+    {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+      {"name": "Label", "components": [{"type": "Text", "text": "Hi", "font": "Fonts/Title",
+        "fontSize": 48, "color": [1, 0.5, 0, 1], "alignment": "center",
+        "verticalAlignment": "bottom", "wrap": false}]}]},
+    {"name": "Sign", "position": [1, 2, 0], "scale": [2, 2, 1], "components": [
+      {"type": "TextMesh", "text": "Go", "size": [4, 1], "anchor": [0.5, 0], "fontSize": 0.8}]}]})");
+  std::string error;
+  ASSERT_TRUE(LoadScene(*scene, file, &error)) << error;
+  const Text* label = scene->FindPath("/Canvas/Label")->GetComponent<Text>();
+  EXPECT_EQ(label->font, "Fonts/Title");
+  EXPECT_EQ(label->fontSize, 48);
+  EXPECT_EQ(label->color, (Color{1, 0.5f, 0, 1}));
+  EXPECT_EQ(label->alignment, TextAlign::Center);
+  EXPECT_EQ(label->verticalAlignment, TextVerticalAlign::Bottom);
+  EXPECT_FALSE(label->wrap);
+
+  // A 4 x 1 box whose bottom middle is at the object: local x -2 … 2, y 0 … 1, then
+  // scaled by 2 and moved to (1, 2): x -3 … 5, y 2 … 4.
+  const TextMesh* sign = scene->FindPath("/Sign")->GetComponent<TextMesh>();
+  Vec3 corners[4];
+  ASSERT_TRUE(WorldCornersOf(*sign, corners));
+  const Vec3 want[4] = {{-3, 4, 0}, {5, 4, 0}, {5, 2, 0}, {-3, 2, 0}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_NEAR(corners[i].x, want[i].x, 1e-5f) << i;
+    EXPECT_NEAR(corners[i].y, want[i].y, 1e-5f) << i;
+  }
+  EXPECT_FLOAT_EQ(sign->fontSize, 0.8f);
 }
 
 }  // namespace
