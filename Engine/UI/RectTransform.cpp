@@ -53,8 +53,49 @@ UiPlacement SafePart(UiPlacement whole, const ScreenInfo& screen) {
   return whole;
 }
 
-// One object's rectangle inside its parent's: its extent and its map into the parent.
+// An object's extent around its pivot, the pivot's place in its parent's space, and its
+// scale and turn: the map of its local space into the parent's.
+UiPlacement Placed(const GameObject& object, Vec2 pivot, float width, float height, Vec2 at) {
+  const Transform& placement = object.transform();
+  const Vec3 scale = placement.localScale();
+  const float turn = placement.localEulerAngles().z * kDegToRad;
+  const float cos = std::cos(turn), sin = std::sin(turn);
+  UiPlacement local;
+  local.xMin = -pivot.x * width;
+  local.xMax = (1 - pivot.x) * width;
+  local.yMin = -pivot.y * height;
+  local.yMax = (1 - pivot.y) * height;
+  local.a = cos * scale.x;
+  local.b = sin * scale.x;
+  local.c = -sin * scale.y;
+  local.d = cos * scale.y;
+  local.tx = at.x;
+  local.ty = at.y;
+  return local;
+}
+
+bool Shown(const GameObject& o) { return o.IsAlive() && o.activeSelf(); }
+
+// The cell of `object` in its parent's row: centred cells, left to right.
+UiPlacement InRow(const GameObject& object, const RowLayout& row, const UiPlacement& parent) {
+  int index = 0, count = 0;
+  for (const auto& sibling : object.parent()->children()) {
+    if (!Shown(*sibling)) continue;
+    if (sibling.get() == &object) index = count;
+    ++count;
+  }
+  const float width = count * row.cellSize.x + (count - 1) * row.spacing;
+  const float left = (parent.xMin + parent.xMax) / 2 - width / 2;
+  const Vec2 centre{left + index * (row.cellSize.x + row.spacing) + row.cellSize.x / 2,
+                    (parent.yMin + parent.yMax) / 2};
+  return Placed(object, {0.5f, 0.5f}, row.cellSize.x, row.cellSize.y, centre);
+}
+
+// One object's rectangle inside its parent's, by its RectTransform.
 UiPlacement LayOut(const GameObject& object, const UiPlacement& parent) {
+  const GameObject* above = object.parent();
+  if (const RowLayout* row = above ? above->GetComponent<RowLayout>() : nullptr)
+    return InRow(object, *row, parent);
   static const RectTransform kFillParent;
   const RectTransform* rect = object.GetComponent<RectTransform>();
   if (!rect) rect = &kFillParent;
@@ -64,27 +105,11 @@ UiPlacement LayOut(const GameObject& object, const UiPlacement& parent) {
   const float right = parent.xMin + parentWidth * rect->anchorMax.x;
   const float bottom = parent.yMin + parentHeight * rect->anchorMin.y;
   const float top = parent.yMin + parentHeight * rect->anchorMax.y;
-  const float width = right - left + rect->sizeDelta.x;
-  const float height = top - bottom + rect->sizeDelta.y;
-
-  const Transform& placement = object.transform();
-  const Vec3 position = placement.localPosition();
-  const Vec3 scale = placement.localScale();
-  const float turn = placement.localEulerAngles().z * kDegToRad;
-  const float cos = std::cos(turn), sin = std::sin(turn);
-
-  UiPlacement local;
-  local.xMin = -rect->pivot.x * width;
-  local.xMax = (1 - rect->pivot.x) * width;
-  local.yMin = -rect->pivot.y * height;
-  local.yMax = (1 - rect->pivot.y) * height;
-  local.a = cos * scale.x;
-  local.b = sin * scale.x;
-  local.c = -sin * scale.y;
-  local.d = cos * scale.y;
-  local.tx = Lerp(left, right, rect->pivot.x) + position.x;
-  local.ty = Lerp(bottom, top, rect->pivot.y) + position.y;
-  return local;
+  const Vec3 position = object.transform().localPosition();
+  return Placed(object, rect->pivot, right - left + rect->sizeDelta.x,
+                top - bottom + rect->sizeDelta.y,
+                {Lerp(left, right, rect->pivot.x) + position.x,
+                 Lerp(bottom, top, rect->pivot.y) + position.y});
 }
 
 }  // namespace
@@ -105,17 +130,17 @@ void RectTransform::SetAnchoredPosition(Vec2 position) {
 
 bool PlacementOf(const GameObject& object, const ScreenInfo& screen, UiPlacement* out) {
   if (!out) return false;
+  const bool safe = object.GetComponent<SafeAreaPanel>() != nullptr;
   if (const Canvas* canvas = object.GetComponent<Canvas>()) {
     *out = WholeScreen(CanvasScaleOf(*canvas, screen), screen);
+    if (safe) *out = SafePart(*out, screen);
     return true;
   }
   const GameObject* parent = object.parent();
   UiPlacement outer;
   if (!parent || !PlacementOf(*parent, screen, &outer)) return false;
-  if (object.GetComponent<SafeAreaPanel>()) {
-    *out = SafePart(WholeScreen(outer.canvasScale, screen), screen);
-    return true;
-  }
+  // In the safe area, the frame is the canvas's own: no map of the parents applies.
+  if (safe) outer = SafePart(WholeScreen(outer.canvasScale, screen), screen);
   *out = Compose(outer, LayOut(object, outer));
   return true;
 }

@@ -3,9 +3,14 @@
 //
 // The rule, in canvas units (reference pixels, y up):
 // - The canvas's object covers the whole screen (CanvasScaleOf gives its units).
-// - An object with a SafeAreaPanel covers the screen minus the screen's safe-area insets, in
-//   canvas space, wherever it hangs under its canvas: controls placed under it stay clear of
-//   notches and rounded corners.
+// - An object with a SafeAreaPanel lays its rectangle out in the screen's safe area (the
+//   screen minus its insets, in canvas space) instead of its parent's rectangle, wherever it
+//   hangs under its canvas; with no RectTransform it covers the safe area. On the canvas's
+//   own object it makes the safe area the rectangle its children lay out in. Either way
+//   what is placed under it stays clear of notches and rounded corners.
+// - The shown children of an object with a RowLayout take cells in a row instead: left to
+//   right in child order, `cellSize` each, `spacing` apart, the row centred in the object's
+//   rectangle. A child's cell is its rectangle; its Transform's scale and turn still apply.
 // - Any other object lays its rectangle out in its parent's: the anchors are fractions of
 //   the parent's rectangle (anchorMin its lower-left corner, anchorMax its upper-right);
 //   where they meet the rectangle has the size `sizeDelta`, where they differ the rectangle
@@ -40,7 +45,15 @@ class RectTransform : public ComponentOf<RectTransform> {
 };
 
 // Marks the object whose rectangle is the screen's safe area.
+// Lays its object out in the screen's safe area (see above).
 class SafeAreaPanel : public ComponentOf<SafeAreaPanel> {};
+
+// Places its object's shown children in a row (see above).
+class RowLayout : public ComponentOf<RowLayout> {
+ public:
+  Vec2 cellSize{160, 160};
+  float spacing = 40;
+};
 
 // A laid-out rectangle: its extent around its pivot and the affine map from that local
 // space into canvas space (x' = a x + c y + tx, y' = b x + d y + ty).

@@ -49,6 +49,9 @@ void RegisterUITypes() {
                   &RectTransform::SetAnchoredPosition);
   });
   TypeRegistrar<SafeAreaPanel>("SafeAreaPanel", [](TypeBuilder<SafeAreaPanel>&) {});
+  TypeRegistrar<RowLayout>("RowLayout", [](TypeBuilder<RowLayout>& type) {
+    type.Field("cellSize", &RowLayout::cellSize).Field("spacing", &RowLayout::spacing);
+  });
   TypeRegistrar<GraphicRaycaster>("GraphicRaycaster",
                                   [](TypeBuilder<GraphicRaycaster>& type) { EnabledField(type); });
   TypeRegistrar<Image>("Image", [](TypeBuilder<Image>& type) {

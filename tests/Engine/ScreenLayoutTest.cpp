@@ -164,7 +164,14 @@ class ScreenLayout : public test::SceneFixture {
            "anchoredPosition": [0, 10]}],
          "children": [{"name": "Button", "scale": [0.5, 0.5, 1], "components": [
            {"type": "RectTransform", "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5],
-            "sizeDelta": [120, 120]}]}]},
+            "sizeDelta": [120, 120]}]},
+          {"name": "Pinned", "components": [{"type": "SafeAreaPanel"},
+           {"type": "RectTransform", "anchorMin": [1, 1], "anchorMax": [1, 1], "pivot": [1, 1],
+            "sizeDelta": [100, 100]}]}]},
+        {"name": "Row", "components": [{"type": "RowLayout", "cellSize": [160, 160], "spacing": 40},
+          {"type": "RectTransform", "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5],
+           "sizeDelta": [800, 200]}],
+         "children": [{"name": "A"}, {"name": "B", "active": false}, {"name": "C"}]},
         {"name": "Tilted", "position": [100, 0, 0], "rotation": [0, 0, 90], "components": [
           {"type": "RectTransform", "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5],
            "sizeDelta": [200, 100]}]},
@@ -209,6 +216,10 @@ TEST_F(ScreenLayout, RectanglesAtThreeScreens) {
       // 120 high along the top of the safe area: insets are screen pixels, so the bar
       // starts 90 down and 30 in on every screen; 120 units are 80 px short, 128 tablet.
       {"/Canvas/Safe/TopBar", {30, 90, 1020, 120}, {30, 90, 660, 80}, {30, 90, 1476, 128}},
+      // Pinned to the safe area's top-right corner though it hangs under the bottom bar.
+      // Short: the safe area's corner is canvas (540 - 45, 960 - 135), 100 units are 66.667 px.
+      {"/Canvas/Bar/Pinned", {950, 90, 100, 100}, {623.333f, 90, 66.667f, 66.667f},
+       {1399.333f, 90, 106.667f, 106.667f}},
   };
   for (const Case& c : cases) {
     for (auto [screen, want, name] :
@@ -238,6 +249,19 @@ TEST_F(ScreenLayout, TurnedRectangleCornersAndTheirBox) {
   EXPECT_FALSE(ScreenPointInside(tilted, kTall, {600, 1060})) << "above the turned rectangle";
   tilted.transform().SetLocalScale({0, 1, 1});
   EXPECT_FALSE(ScreenPointInside(tilted, kTall, {640, 1170})) << "scaled to nothing";
+}
+
+// Two shown cells of 160 with 40 between: a row 360 wide centred at the tall phone's
+// centre, x -180 … 180, so A at -180 … -20 and C at 20 … 180; y -80 … 80. Showing B makes
+// it three: 560 wide, A -280, B -80, C 120 (left edges).
+TEST_F(ScreenLayout, RowLayoutGivesShownChildrenCells) {
+  LoadFixture();
+  ExpectRect(RectOf("/Canvas/Row/A", kTall), {360, 1090, 160, 160}, "A of two");
+  ExpectRect(RectOf("/Canvas/Row/C", kTall), {560, 1090, 160, 160}, "C of two");
+  scene->FindPath("/Canvas/Row/B")->SetActive(true);
+  ExpectRect(RectOf("/Canvas/Row/A", kTall), {260, 1090, 160, 160}, "A of three");
+  ExpectRect(RectOf("/Canvas/Row/B", kTall), {460, 1090, 160, 160}, "B of three");
+  ExpectRect(RectOf("/Canvas/Row/C", kTall), {660, 1090, 160, 160}, "C of three");
 }
 
 // Insets larger than the screen leave a safe area of no size in the middle, never a
