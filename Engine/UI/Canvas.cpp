@@ -27,6 +27,7 @@ float CanvasScaler::ScaleOn(const ScreenInfo& screen) const {
   const float byWidth = size.x / referenceResolution.x;
   const float byHeight = size.y / referenceResolution.y;
   if (scaleMode == CanvasScaleMode::Expand) return std::min(byWidth, byHeight);
+  if (scaleMode == CanvasScaleMode::Shrink) return std::max(byWidth, byHeight);
   const float match = Clamp01(std::isfinite(matchWidthOrHeight) ? matchWidthOrHeight : 0);
   return std::exp2(Lerp(std::log2(byWidth), std::log2(byHeight), match));
 }

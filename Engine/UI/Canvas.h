@@ -35,7 +35,7 @@ class Canvas : public ComponentOf<Canvas> {
 
 class GraphicRaycaster : public ComponentOf<GraphicRaycaster> {};
 
-enum class CanvasScaleMode { ConstantPixelSize, ScaleWithScreenSize, Expand };
+enum class CanvasScaleMode { ConstantPixelSize, ScaleWithScreenSize, Expand, Shrink };
 
 // How big a reference pixel is on the screen.
 // - ConstantPixelSize: `scaleFactor` screen pixels, whatever the screen.
@@ -45,6 +45,8 @@ enum class CanvasScaleMode { ConstantPixelSize, ScaleWithScreenSize, Expand };
 // - Expand: the smaller of the two ratios, so the canvas always holds the whole reference
 //   resolution and grows in one direction only. This is the world camera's fit rule
 //   (CameraView.h) as well, so controls and world keep their proportions on every screen.
+// - Shrink: the larger of the two ratios, so the reference resolution always covers the
+//   whole canvas (a full-screen picture of that size covers every screen, cropped).
 class CanvasScaler : public ComponentOf<CanvasScaler> {
  public:
   CanvasScaleMode scaleMode = CanvasScaleMode::ConstantPixelSize;
@@ -75,7 +77,8 @@ struct EnumNames<CanvasRenderMode> {
 };
 template <>
 struct EnumNames<CanvasScaleMode> {
-  static constexpr const char* names[] = {"constantPixelSize", "scaleWithScreenSize", "expand"};
+  static constexpr const char* names[] = {"constantPixelSize", "scaleWithScreenSize", "expand",
+                                                 "shrink"};
 };
 
 }  // namespace eng

@@ -132,6 +132,8 @@ TEST(CanvasScaling, EachModeAtEachScreen) {
       {"expand, tall", CanvasScaleMode::Expand, 1, 0, {1080, 1920}, kTall, 1},
       {"expand, short", CanvasScaleMode::Expand, 1, 0, {1080, 1920}, kShort, 0.66667f},
       {"expand, tablet", CanvasScaleMode::Expand, 1, 0, {1080, 1920}, kTablet, 1.06667f},
+      {"shrink, tall", CanvasScaleMode::Shrink, 1, 0, {1080, 1920}, kTall, 1.21875f},
+      {"shrink, tablet", CanvasScaleMode::Shrink, 1, 0, {1080, 1920}, kTablet, 1.42222f},
       {"no reference", CanvasScaleMode::Expand, 1, 0, {0, 1920}, kTablet, 1},
   };
   for (const Case& c : cases) {

@@ -1,0 +1,196 @@
+// The default scene laid out on three screens: a tall phone with a notch and a home bar, a
+// short phone and a tablet with small insets. In each state a person meets (just started,
+// device open, ring open, card wall open, settings open), every shown control lies inside
+// the safe area, is a big enough touch target, overlaps no other control nor the subtitle
+// line, and leaves every pressable world object (the device's buttons, the ring's icons,
+// the cards) uncovered; the cards of an open wall are all on the screen.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Engine/Core/GameObject.h"
+#include "Engine/Core/Transform.h"
+#include "Engine/Input/Collider2D.h"
+#include "Engine/Render/CameraView.h"
+#include "Engine/Render/Renderer.h"
+#include "Engine/UI/Controls.h"
+#include "Engine/UI/Graphics.h"
+#include "Engine/UI/RectTransform.h"
+#include "tests/Support/DefaultScene.h"
+
+using namespace eng;
+
+namespace {
+
+struct Screen {
+  const char* name;
+  ScreenInfo info;
+  // The smallest side a touch target may have here: 120 reference pixels (of 1080 x 1920)
+  // at the canvas's scale, min(width / 1080, height / 1920): tall 1, short 2/3, tablet 16/15.
+  float minSide;
+};
+
+const Screen kScreens[] = {
+    {"tall phone", {1080, 2340, {132, 0, 63, 0}}, 120},
+    {"short phone", {720, 1280, {}}, 80},
+    {"tablet", {1536, 2048, {48, 0, 40, 0}}, 128},
+};
+
+struct Placed {
+  std::string path;
+  ScreenRect rect;
+};
+
+bool Overlap(const ScreenRect& a, const ScreenRect& b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
+         b.y < a.y + a.height;
+}
+
+std::string Describe(const ScreenRect& r) {
+  return "(" + std::to_string(r.x) + ", " + std::to_string(r.y) + ", " + std::to_string(r.width) +
+         " x " + std::to_string(r.height) + ")";
+}
+
+class SceneLayout : public test::DefaultScene {
+ protected:
+  template <class T>
+  std::vector<T*> Shown() {
+    std::vector<T*> found;
+    for (const auto& root : scene().roots()) root->GetComponentsInChildren(found, false);
+    return found;
+  }
+
+  // The shown controls and the subtitle line, with their screen rectangles.
+  std::vector<Placed> Controls(const ScreenInfo& screen) {
+    std::vector<Placed> out;
+    std::vector<const GameObject*> objects;
+    for (Selectable* control : Shown<Selectable>()) objects.push_back(control->gameObject());
+    objects.push_back(scene().FindPath("/Canvas/Subtitle"));
+    for (const GameObject* object : objects) {
+      Placed p{object->Path(), {}};
+      EXPECT_TRUE(ScreenRectOf(*object, screen, &p.rect)) << p.path << " has no place";
+      out.push_back(p);
+    }
+    return out;
+  }
+
+  // The screen box of every shown, enabled collider under `under` (a path prefix).
+  std::vector<Placed> Pressables(const ScreenInfo& screen, const std::string& under = "/") {
+    std::vector<Placed> out;
+    const CameraView view = ViewOf(*Camera::main(), screen);
+    for (BoxCollider2D* box : Shown<BoxCollider2D>()) {
+      const GameObject* object = box->gameObject();
+      if (!box->enabled() || object->Path().rfind(under, 0) != 0) continue;
+      const Mat4 world = object->transform().WorldMatrix();
+      float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
+      for (float sx : {-0.5f, 0.5f})
+        for (float sy : {-0.5f, 0.5f}) {
+          const Vec3 corner{box->offset.x + sx * box->size.x, box->offset.y + sy * box->size.y, 0};
+          const Vec2 p = WorldToScreen(view, world.TransformPoint(corner));
+          left = std::min(left, p.x), right = std::max(right, p.x);
+          top = std::min(top, p.y), bottom = std::max(bottom, p.y);
+        }
+      out.push_back({object->Path(), {left, top, right - left, bottom - top}});
+    }
+    return out;
+  }
+
+  void ExpectFits(const char* state, bool modal = false) {
+    for (const Screen& s : kScreens) {
+      const std::string where = std::string(state) + " on the " + s.name + ": ";
+      const SafeArea& inset = s.info.safeArea;
+      const ScreenRect safe{inset.left, inset.top, s.info.width - inset.left - inset.right,
+                            s.info.height - inset.top - inset.bottom};
+      const std::vector<Placed> controls = Controls(s.info);
+      for (size_t i = 0; i < controls.size(); ++i) {
+        const Placed& c = controls[i];
+        const ScreenRect& r = c.rect;
+        EXPECT_TRUE(r.x >= safe.x - 0.01f && r.y >= safe.y - 0.01f &&
+                    r.x + r.width <= safe.x + safe.width + 0.01f &&
+                    r.y + r.height <= safe.y + safe.height + 0.01f)
+            << where << c.path << " " << Describe(r) << " leaves the safe area";
+        if (c.path != "/Canvas/Subtitle") {
+          EXPECT_GE(std::min(r.width, r.height), s.minSide - 0.01f)
+              << where << c.path << " is too small to touch";
+        }
+        for (size_t j = i + 1; j < controls.size(); ++j)
+          EXPECT_FALSE(Overlap(r, controls[j].rect))
+              << where << c.path << " " << Describe(r) << " overlaps " << controls[j].path << " "
+              << Describe(controls[j].rect);
+      }
+      if (modal) continue;  // the settings area covers the world on purpose
+      const ScreenRect whole{0, 0, float(s.info.width), float(s.info.height)};
+      for (const Placed& pressable : Pressables(s.info)) {
+        if (!Overlap(pressable.rect, whole)) continue;  // resting off the screen
+        for (const Placed& c : controls)
+          EXPECT_FALSE(Overlap(pressable.rect, c.rect))
+              << where << c.path << " " << Describe(c.rect) << " covers " << pressable.path << " "
+              << Describe(pressable.rect);
+      }
+    }
+  }
+
+  void ExpectOnScreen(const char* state, const std::string& under, size_t count) {
+    for (const Screen& s : kScreens) {
+      const std::vector<Placed> found = Pressables(s.info, under);
+      EXPECT_EQ(found.size(), count) << state << " on the " << s.name;
+      for (const Placed& p : found)
+        EXPECT_TRUE(p.rect.x >= 0 && p.rect.y >= 0 && p.rect.x + p.rect.width <= s.info.width &&
+                    p.rect.y + p.rect.height <= s.info.height)
+            << state << " on the " << s.name << ": " << p.path << " " << Describe(p.rect)
+            << " is off the screen";
+    }
+  }
+};
+
+TEST_F(SceneLayout, JustStartedThenASubtitle) {
+  Run({"wait 1"});
+  ExpectFits("just started");
+  Run({"click /Canvas/Voice", "wait 0.2"});
+  ASSERT_TRUE(scene().FindPath("/Canvas/CloseTip")->activeInHierarchy());
+  ExpectFits("a voice line with its subtitle");
+}
+
+TEST_F(SceneLayout, DeviceOpenThenRingOpen) {
+  Run({"click /Canvas/OpenDevice", "wait 1.5"});
+  ExpectFits("device open");
+  ExpectOnScreen("device open", "/World/Device/Img/", 2);  // its button and the eye button
+  Run({"click /Canvas/RingOpen", "wait 1"});
+  ExpectFits("ring open");
+  ExpectOnScreen("ring open", "/World/Device/Huan/", 5);
+}
+
+// The wall opens in the Pelio rise form; its 58 cards (rows of 9, 9, 8, 8, 8, 8, 8) come in.
+TEST_F(SceneLayout, CardWallOpen) {
+  Run({"click /Canvas/OpenDevice", "wait 1", "click /Canvas/RingOpen", "wait 0.5",
+       "click /World/Device/Huan/Icon1", "wait 3", "press /World/Device/Img/Button", "release",
+       "wait 3", "press /World/Device/Img/Button", "release", "wait 2"});
+  ASSERT_TRUE(scene().FindPath("/World/Wall/Ani")->activeInHierarchy());
+  ExpectFits("card wall open");
+  ExpectOnScreen("card wall open", "/World/Wall/Ani/", 58);
+}
+
+TEST_F(SceneLayout, SettingsOpen) {
+  Run({"toggle /Canvas/SettingsButton on", "wait 0.2"});
+  ASSERT_TRUE(scene().FindPath("/Canvas/Settings/Panel")->activeInHierarchy());
+  ExpectFits("settings open", /*modal=*/true);
+}
+
+// While a video plays only the video canvas answers: its skip control is in the safe area
+// and big enough.
+TEST_F(SceneLayout, SkipControlOfTheVideo) {
+  for (const Screen& s : kScreens) {
+    ScreenRect r;
+    ASSERT_TRUE(ScreenRectOf(*scene().FindPath("/VideoCanvas/Screen/Skip"), s.info, &r));
+    EXPECT_GE(r.x, s.info.safeArea.left) << s.name;
+    EXPECT_GE(r.y, s.info.safeArea.top) << s.name;
+    EXPECT_GE(std::min(r.width, r.height), s.minSide) << s.name;
+    ScreenRect whole;
+    ASSERT_TRUE(ScreenRectOf(*scene().FindPath("/VideoCanvas/Screen"), s.info, &whole));
+    EXPECT_EQ(whole, (ScreenRect{0, 0, float(s.info.width), float(s.info.height)}))
+        << s.name << ": the video's screen takes every touch";
+  }
+}
+
+}  // namespace
