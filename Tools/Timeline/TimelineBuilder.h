@@ -1,0 +1,89 @@
+#pragma once
+// Turns trace events, in the order the trace has them, into the rows of a timeline.
+//
+// - A run ends where the frame count goes back (the scene was loaded again); each run keeps
+//   its own clock.
+// - A sound ends at its start plus the length its start event carries, later by the time
+//   its channel's own clip was paused; a stop of the channel, a new play of the own clip, a
+//   new clip or the end of the run cuts it short. A sound whose length the trace does not
+//   carry is drawn short and marked as such.
+// - Colours and floats of "material" samples hold until the next sample that changes them.
+// - Input counts as blocked while any raycaster (a component whose class name ends in
+//   "Raycaster") is disabled.
+#include <cstddef>
+#include <istream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "Timeline/Timeline.h"
+
+namespace timeline {
+
+class TimelineBuilder {
+ public:
+  // False with the reason when `event` is not a trace event (an object with "ev", "t" and
+  // "frame"); the event is then left out and nothing else changes. `line`: where it stands in
+  // the trace, for the picture's captions.
+  bool Add(const nlohmann::json& event, int line, std::string* why);
+  // Ends what is still open at the end of the last run and hands the timeline over.
+  Timeline Finish();
+
+ private:
+  struct Active {
+    size_t sound;
+    double naturalEnd;  // +inf while it has no end yet (looping, paused); NaN when unknown
+  };
+  // The own clip's position as a line through (anchorT, anchorPos), frozen while paused.
+  struct OwnClip {
+    bool present = false;
+    size_t sound = 0;
+    double length = 0;
+    bool lengthKnown = false;
+    bool loop = false;
+    bool paused = false;
+    double anchorT = 0, anchorPos = 0;
+    double Position(double t) const { return paused ? anchorPos : anchorPos + (t - anchorT); }
+  };
+  struct ChannelState {
+    std::vector<Active> active;
+    OwnClip own;
+    long openPause = -1;
+  };
+
+  void StartRun(int line);
+  void EndRun();
+  void OnSound(const nlohmann::json& e, double t);
+  void OnAudio(const nlohmann::json& e, double t);
+  void OnVideo(const nlohmann::json& e, double t);
+  void OnEnabled(const nlohmann::json& e, double t);
+  void OnWatch(const nlohmann::json& e, double t);
+  void OnMaterial(const nlohmann::json& e, double t);
+  void OnLog(const nlohmann::json& e, double t);
+
+  // Sounds that ran out by `t` leave the active list with their own end.
+  void Settle(Channel& channel, ChannelState& state, double t);
+  void Cut(Channel& channel, ChannelState& state, size_t activeIndex, double t,
+           const std::string& why);
+  void CutOwn(Channel& channel, ChannelState& state, double t, const std::string& why);
+  void UpdateOwnEnd(ChannelState& state);
+  void ClosePause(Channel& channel, ChannelState& state, double t);
+  void CloseVideo(const std::string& object, double t, const std::string& outcome);
+
+  Timeline timeline_;
+  Run* run_ = nullptr;
+  long long lastFrame_ = -1;
+  std::map<std::string, ChannelState> channels_;
+  std::map<std::string, long> openVideo_;  // span index of the player's open phase
+  std::map<std::string, bool> playWhenPrepared_;
+  std::map<std::string, double> raycasterOff_;  // "object component" -> since
+  std::vector<Span> blockedParts_;
+  std::map<std::string, long> openWatch_;
+};
+
+// Reads a JSON-lines trace into a timeline; blank lines are skipped. False with `error` as
+// "NAME:LINE: why" at the first line that is not a trace event; `out` is then left as it was.
+bool ReadTrace(std::istream& in, const std::string& name, Timeline& out, std::string* error);
+
+}  // namespace timeline
