@@ -3,10 +3,12 @@
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "Engine/Audio/AudioDevice.h"
 #include "Engine/Audio/MediaEvents.h"
 #include "Engine/Core/Scene.h"
+#include "Engine/Core/Trace.h"
 #include "Engine/Resources/AssetCodec.h"
 #include "Engine/Scene/TypeRegistry.h"
 
@@ -28,9 +30,14 @@ void TraceChange(const AudioSource& source, const char* op, nlohmann::json value
 }
 
 void TraceStart(const AudioSource& source, const AudioClip& clip, const char* mode, float volume) {
-  if (MediaTraced(source))
-    TraceMedia(source, "sound",
-               {{"clip", ProbeAsset(&clip)}, {"mode", mode}, {"volume", TraceVolume(volume)}});
+  if (!MediaTraced(source)) return;
+  nlohmann::json fields = {{"clip", ProbeAsset(&clip)}, {"mode", mode}, {"volume", TraceVolume(volume)}};
+  // Where the sound ends, for tools that draw it: its length, and whether the own clip loops.
+  if (Trace::Options().soundLengths) {
+    fields["length"] = clip.length;
+    if (std::string_view(mode) == "play") fields["loop"] = source.loop();
+  }
+  TraceMedia(source, "sound", std::move(fields));
 }
 
 std::string Seconds(double s) {

@@ -5,11 +5,14 @@
 namespace eng {
 namespace {
 TraceSink* g_sink = nullptr;
+TraceOptions g_options;
 }
 
 namespace Trace {
 bool Enabled() { return g_sink != nullptr; }
 void SetSink(TraceSink* sink) { g_sink = sink; }
+const TraceOptions& Options() { return g_options; }
+void SetOptions(TraceOptions options) { g_options = std::move(options); }
 TraceSink* Sink() { return g_sink; }
 void Emit(std::string_view ev, nlohmann::json fields) {
   if (!g_sink) return;

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace eng {
 
@@ -17,8 +18,23 @@ class TraceSink {
   virtual void OnTrace(const nlohmann::json& event) = 0;
 };
 
+// What the trace carries beyond the events things emit as they happen. All off by default,
+// so a trace stays as it was unless a tool (the timeline) or an option asks for more.
+struct TraceOptions {
+  // "length" of the clip (and "loop" of a channel's own clip) on each "sound" event.
+  bool soundLengths = false;
+  // Object paths whose renderer's first material is sampled at the end of every frame: a
+  // "material" event with the properties that changed.
+  std::vector<std::string> materials;
+  // "@Class.field" targets sampled at the end of every frame: a "watch" event when the
+  // value changed.
+  std::vector<std::string> watches;
+};
+
 namespace Trace {
 bool Enabled();
+const TraceOptions& Options();
+void SetOptions(TraceOptions options);
 // Not owned. One sink at a time; nullptr detaches.
 void SetSink(TraceSink* sink);
 TraceSink* Sink();
