@@ -1,6 +1,7 @@
 #include "Engine/Render/DrawListBuilder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -272,16 +273,25 @@ bool Fill(DrawItem& item, const Candidate& c, const Scene& scene, const CameraVi
     case DrawKind::Text: {
       const auto& text = static_cast<const TextBase&>(*c.source);
       item.text.assign(text.text());
+      item.color = text.color;
+      item.align = text.alignment;
+      item.verticalAlign = text.verticalAlignment;
+      item.wrap = text.wrap;
       if (c.canvas >= 0) {
-        if (!item.object || !ScreenCornersOf(*item.object, screen, item.corners)) return false;
+        UiPlacement placement;
+        if (!item.object || !PlacementOf(*item.object, screen, &placement) ||
+            !ScreenCornersOf(*item.object, screen, item.corners))
+          return false;
+        // Lines are fontSize canvas units high, scaled with the box.
+        item.fontSize = text.fontSize * placement.canvasScale *
+                        std::hypot(placement.c, placement.d);
       } else {
-        // World text has no box: it is written about its object's position.
-        if (!view) return false;
-        const Vec2 at = WorldToScreen(*view, c.world.Translation());
-        for (Vec2& corner : item.corners) corner = at;
-        item.align = TextAlign::Center;
-        item.verticalAlign = TextVerticalAlign::Middle;
-        item.wrap = false;
+        const auto* mesh = dynamic_cast<const TextMesh*>(&text);
+        Vec3 world[4];
+        if (!view || !mesh || !WorldCornersOf(*mesh, world)) return false;
+        for (int i = 0; i < 4; ++i) item.corners[i] = WorldToScreen(*view, world[i]);
+        const Vec3 up{c.world.m[4], c.world.m[5], c.world.m[6]};
+        item.fontSize = text.fontSize * view->pixelsPerUnit * up.Length();
       }
       break;
     }

@@ -5,7 +5,8 @@
 // What draws: a SpriteRenderer with a sprite, a MeshRenderer with a material (a quad of its
 // size about the object's position), a SpriteMask with a sprite (into the stencil only), a
 // playing VideoPlayer with a target camera, and under an enabled canvas an Image or a Text /
-// TextMesh. A TextMesh outside every canvas stands in the world at its object's position.
+// TextMesh. A TextMesh outside every canvas stands in the world in its own box (Graphics.h);
+// a text's fontSize becomes pixels with its box's scale.
 // World items are placed through the main camera (CameraView.h); without a camera the world
 // draws nothing. UI items take their rectangles from RectTransform.h.
 #include <string_view>

@@ -7,6 +7,7 @@
 #include "Engine/Resources/AssetCodec.h"
 #include "Engine/Storage/AtomicFile.h"
 #include "Engine/Storage/DataFolder.h"
+#include "Engine/UI/Graphics.h"
 #include "Engine/Video/VideoPlayer.h"
 
 namespace eng {
@@ -24,8 +25,6 @@ const char* NameOf(E value, const char* const (&names)[N]) {
   return i < N ? names[i] : names[0];
 }
 constexpr const char* kMaskNames[] = {"none", "inside", "outside"};
-constexpr const char* kAlignNames[] = {"left", "center", "right"};
-constexpr const char* kVerticalAlignNames[] = {"top", "middle", "bottom"};
 constexpr const char* kKindNames[] = {"sprite", "mesh", "image", "text", "video", "mask"};
 
 nlohmann::json LayerJson(const DrawList& list, int layer) {
@@ -63,8 +62,8 @@ nlohmann::json ItemJson(const DrawList& list, const DrawItem& item) {
     case DrawKind::Text:
       j["text"] = item.text;
       j["fontSize"] = Pixels(item.fontSize);
-      j["align"] = NameOf(item.align, kAlignNames);
-      j["verticalAlign"] = NameOf(item.verticalAlign, kVerticalAlignNames);
+      j["align"] = FieldCodec<TextAlign>::Probe(item.align);
+      j["verticalAlign"] = FieldCodec<TextVerticalAlign>::Probe(item.verticalAlign);
       j["wrap"] = item.wrap;
       break;
     case DrawKind::Video:

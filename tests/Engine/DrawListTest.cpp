@@ -294,7 +294,17 @@ TEST_F(DrawWorld, UiItemsTakeTheirRectangles) {
   auto* image = Add<Image>(badge);
   image->color = {1, 0.5f, 0, 0.25f};
   GameObject* caption = Object("Caption", badge);  // fills the badge
-  Add<Text>(caption)->SetText("Ready");
+  auto* label = Add<Text>(caption);
+  label->SetText("Ready");
+  label->fontSize = 30;  // reference pixels
+  label->alignment = TextAlign::Center;
+  label->color = {0, 0, 0, 1};
+  // World text: a 4 x 1 box about (1, 0), lines half a unit high.
+  GameObject* sign = Object("Sign");
+  sign->transform().SetLocalPosition({1, 0, 0});
+  Add<TextMesh>(sign)->SetText("Hero");
+  Object("Camera")->transform().SetLocalPosition({0, 0, -10});
+  Add<Camera>(scene->FindPath("/Camera"))->SetOrthographicSize(5);
 
   DrawList list;
   BuildDrawList(*scene, list);
@@ -303,11 +313,18 @@ TEST_F(DrawWorld, UiItemsTakeTheirRectangles) {
   EXPECT_EQ(Find(list, "Badge")->color, (Color{1, 0.5f, 0, 0.25f}));
   EXPECT_EQ(Find(list, "Caption")->kind, DrawKind::Text);
   EXPECT_EQ(Find(list, "Caption")->text, "Ready");
+  EXPECT_FLOAT_EQ(Find(list, "Caption")->fontSize, 30);
+  EXPECT_EQ(Find(list, "Caption")->align, TextAlign::Center);
+  EXPECT_EQ(Find(list, "Caption")->color, (Color{0, 0, 0, 1}));
+  // 768 x 192 pixels about (732, 960); 0.5 units are 96 pixels.
+  ExpectRect(Find(list, "Sign"), {348, 864, 768, 192}, "the world text's box");
+  EXPECT_FLOAT_EQ(Find(list, "Sign")->fontSize, 96);
 
   scene->SetScreen({.width = 720, .height = 1280, .safeArea = {}});
   BuildDrawList(*scene, list);
   ExpectRect(Find(list, "Badge"), {360, 806.67f, 133.33f, 66.67f}, "720 x 1280");
   EXPECT_EQ(list.width, 720);
+  EXPECT_FLOAT_EQ(Find(list, "Caption")->fontSize, 20);
 }
 
 // --- masks

@@ -1,0 +1,307 @@
+// The default scene on a tall phone, a short phone and a tablet: at start, with the device
+// open, with the ring open and with the card wall open, everything a person can touch is on
+// the screen and a touch at its centre reaches it; the device, its lens, the figure and the
+// subtitle line stand where the scene puts them; and while a video plays only its skip
+// control answers.
+//
+// The camera rests at (0, 5) with orthographic size 10. By its fit rule a world unit is
+// min(width / 11.25, height / 20) pixels: 96 on 1080 x 2340, 64 on 720 x 1280, 102.4 on
+// 1536 x 2048, and world (0, 5) is the screen's centre.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Engine/Core/Transform.h"
+#include "Engine/Input/Collider2D.h"
+#include "Engine/Render/DrawListBuilder.h"
+#include "Engine/Render/Renderer.h"
+#include "Engine/UI/Canvas.h"
+#include "Engine/UI/Controls.h"
+#include "Engine/UI/EventSystem.h"
+#include "Engine/UI/RectTransform.h"
+#include "tests/Support/DefaultScene.h"
+
+using namespace eng;
+
+namespace {
+
+struct Phone {
+  const char* name;
+  int width, height;
+  float pixelsPerUnit;
+};
+void PrintTo(const Phone& p, std::ostream* os) { *os << p.name; }
+
+const Phone kPhones[] = {
+    {"TallPhone", 1080, 2340, 96},
+    {"ShortPhone", 720, 1280, 64},
+    {"Tablet", 1536, 2048, 102.4f},
+};
+
+constexpr float kSlack = 0.5f;  // pixels of rounding
+
+Selectable* ControlAt(GameObject* object) {
+  for (GameObject* o = object; o; o = o->parent()) {
+    if (auto* control = o->GetComponent<Selectable>()) return control;
+    if (o->GetComponent<Canvas>()) return nullptr;
+  }
+  return nullptr;
+}
+
+Vec2 Centre(const Vec2 corners[4]) {
+  return {(corners[0].x + corners[1].x + corners[2].x + corners[3].x) / 4,
+          (corners[0].y + corners[1].y + corners[2].y + corners[3].y) / 4};
+}
+
+template <class T>
+void Gather(GameObject& object, std::vector<T*>& out) {
+  if (!object.IsAlive() || !object.activeSelf()) return;
+  for (const auto& c : object.components())
+    if (auto* t = dynamic_cast<T*>(c.get()); t && t->IsAlive() && t->enabled()) out.push_back(t);
+  for (const auto& child : object.children()) Gather(*child, out);
+}
+
+class ScreenScene : public test::DefaultScene, public ::testing::WithParamInterface<Phone> {
+ protected:
+  void SetUp() override {
+    session.headlessPlatform().SetScreen(
+        {.width = GetParam().width, .height = GetParam().height, .safeArea = {}});
+    DefaultScene::SetUp();
+    Run({"frames 2"});
+  }
+
+  GameObject* HitAt(Vec2 p) { return scene().System<EventSystem>().HitTestAt(p.x, p.y); }
+  std::string PathOf(GameObject* o) { return o ? o->Path() : "nothing"; }
+
+  void ExpectInside(const ScreenRect& r, const std::string& what) {
+    EXPECT_GE(r.x, -kSlack) << what;
+    EXPECT_GE(r.y, -kSlack) << what;
+    EXPECT_LE(r.x + r.width, GetParam().width + kSlack) << what;
+    EXPECT_LE(r.y + r.height, GetParam().height + kSlack) << what;
+    EXPECT_GT(r.width, 0) << what;
+    EXPECT_GT(r.height, 0) << what;
+  }
+
+  // The world point's pixel with the camera at rest.
+  Vec2 Pixel(float x, float y) const {
+    return {GetParam().width / 2.0f + x * GetParam().pixelsPerUnit,
+            GetParam().height / 2.0f - (y - 5) * GetParam().pixelsPerUnit};
+  }
+  void ExpectCamera() {
+    Camera* camera = Camera::MainOf(scene());
+    ASSERT_NE(camera, nullptr);
+    const Vec3 at = camera->transform().position();
+    EXPECT_NEAR(at.x, 0, 1e-4);
+    EXPECT_NEAR(at.y, 5, 1e-4);
+    EXPECT_FLOAT_EQ(camera->orthographicSize(), 10);
+  }
+  const DrawItem* Item(const DrawList& list, const std::string& path) {
+    for (const DrawItem& item : list.items)
+      if (item.object && item.object->Path() == path) return &item;
+    ADD_FAILURE() << path << " is not drawn";
+    return nullptr;
+  }
+  // The item's centre and size against the world box by hand, `width` x `height` world units
+  // about (x, y).
+  void ExpectWorldBox(const DrawList& list, const std::string& path, float x, float y,
+                      float width, float height) {
+    const DrawItem* item = Item(list, path);
+    if (!item) return;
+    const Vec2 centre = Pixel(x, y);
+    const float ppu = GetParam().pixelsPerUnit;
+    EXPECT_NEAR(item->bounds.x + item->bounds.width / 2, centre.x, kSlack) << path;
+    EXPECT_NEAR(item->bounds.y + item->bounds.height / 2, centre.y, kSlack) << path;
+    EXPECT_NEAR(item->bounds.width, width * ppu, kSlack) << path;
+    EXPECT_NEAR(item->bounds.height, height * ppu, kSlack) << path;
+    ExpectInside(item->bounds, path);
+  }
+
+  // Every control a person can use now and every pressable world object: on the screen,
+  // and a touch at its centre reaches it. `apart` is a part of the world out of play in this
+  // state, whose colliders are left out.
+  void ExpectEverythingTouchable(const std::string& state, const std::string& apart = "") {
+    std::vector<Selectable*> controls;
+    std::vector<BoxCollider2D*> colliders;
+    for (const auto& root : scene().roots()) {
+      Gather(*root, controls);
+      Gather(*root, colliders);
+    }
+    int checked = 0;
+    for (Selectable* control : controls) {
+      const Canvas* canvas = Canvas::Of(control->gameObject());
+      const GraphicRaycaster* raycaster = canvas ? canvas->raycaster() : nullptr;
+      if (!control->interactable || !raycaster || !raycaster->isActiveAndEnabled()) continue;
+      const std::string what = state + ": " + control->gameObject()->Path();
+      Vec2 corners[4];
+      ASSERT_TRUE(ScreenCornersOf(*control->gameObject(), scene().screen(), corners)) << what;
+      ScreenRect rect;
+      ScreenRectOf(*control->gameObject(), scene().screen(), &rect);
+      ExpectInside(rect, what);
+      GameObject* hit = HitAt(Centre(corners));
+      EXPECT_EQ(ControlAt(hit), control) << what << " is covered by " << PathOf(hit);
+      ++checked;
+    }
+    if (ColliderRaycasterState(scene()) != RaycasterState::On) return;
+    ExpectCamera();  // the pixels below are worked out for the camera at rest
+    for (BoxCollider2D* box : colliders) {
+      GameObject* object = box->gameObject();
+      if (!apart.empty() && object->Path().starts_with(apart)) continue;
+      const std::string what = state + ": " + object->Path();
+      const Mat4 world = object->transform().WorldMatrix();
+      Vec2 corners[4];
+      const float hx = box->size.x / 2, hy = box->size.y / 2;
+      const Vec2 local[4] = {{-hx, hy}, {hx, hy}, {hx, -hy}, {-hx, -hy}};
+      for (int i = 0; i < 4; ++i) {
+        const Vec3 p = world.TransformPoint({box->offset.x + local[i].x, box->offset.y + local[i].y, 0});
+        corners[i] = Pixel(p.x, p.y);
+      }
+      float left = corners[0].x, right = left, top = corners[0].y, bottom = top;
+      for (const Vec2& c : corners) {
+        left = std::min(left, c.x), right = std::max(right, c.x);
+        top = std::min(top, c.y), bottom = std::max(bottom, c.y);
+      }
+      ExpectInside({left, top, right - left, bottom - top}, what);
+      GameObject* hit = HitAt(Centre(corners));
+      EXPECT_EQ(hit, object) << what << " is covered by " << PathOf(hit);
+      ++checked;
+    }
+    EXPECT_GT(checked, 0) << state;
+  }
+
+  // The device's image rests wholly above the screen (at y 25) until it opens.
+  void ExpectDeviceParked(const DrawList& list) {
+    const DrawItem* body = Item(list, "/World/Device/Img");
+    if (!body) return;
+    EXPECT_LE(body->bounds.y + body->bounds.height, 0) << "the device is out of sight";
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Screens, ScreenScene, ::testing::ValuesIn(kPhones),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(ScreenScene, AtStart) {
+  ExpectEverythingTouchable("at start", "/World/Device/Img");
+  DrawList list;
+  BuildDrawList(scene(), list);
+  ExpectDeviceParked(list);
+  // The background fills the screen behind the world.
+  const DrawItem* background = Item(list, "/BackCanvas/Background");
+  ASSERT_NE(background, nullptr);
+  EXPECT_LT(background->canvasOrder, 0);
+  EXPECT_EQ(&list.items.front(), background);
+}
+
+TEST_P(ScreenScene, WithTheDeviceOpen) {
+  Run({"click /Canvas/OpenDevice", "wait 1"});
+  ExpectEverythingTouchable("device open");
+  DrawList list;
+  BuildDrawList(scene(), list);
+  // The body: 240 x 300 pixels at 100 a unit, scaled 1.6, about (0, 4.9).
+  ExpectWorldBox(list, "/World/Device/Img", 0, 4.9f, 3.84f, 4.8f);
+  // The lens: a 1.48 quad 0.28 above the body's centre, both scaled 1.6 with it.
+  ExpectWorldBox(list, "/World/Device/Img/Lens", 0, 4.9f + 0.28f * 1.6f, 2.368f, 2.368f);
+  if (const DrawItem* lens = Item(list, "/World/Device/Img/Lens")) {
+    EXPECT_EQ(lens->shader, ShaderKind::LensGradient);
+    ASSERT_NE(lens->material, nullptr);
+    EXPECT_TRUE(lens->material->HasColor("_GradientColorA"));
+    EXPECT_TRUE(lens->material->HasFloat("_GlowIntensity"));
+  }
+
+  // A press brings the first figure onto its anchor at (0, 10.2); a voice line its subtitle.
+  Run({"press /World/Device/Img/Button", "release", "wait 2.5", "click /Canvas/Voice", "frames 1"});
+  BuildDrawList(scene(), list);
+  // The figure: 200 x 300 pixels at 100 a unit on the anchor's scale 2, bobbing up to 0.05
+  // of its own units (0.1 world units) above the anchor.
+  const DrawItem* figure = Item(list, "/World/Device/CharPos/Kaelo(Clone)");
+  if (figure) {
+    const float ppu = GetParam().pixelsPerUnit;
+    const Vec2 anchor = Pixel(0, 10.2f);
+    const float centreY = figure->bounds.y + figure->bounds.height / 2;
+    EXPECT_NEAR(figure->bounds.x + figure->bounds.width / 2, anchor.x, kSlack);
+    EXPECT_LE(centreY, anchor.y + kSlack);
+    EXPECT_GE(centreY, anchor.y - 0.1f * ppu - kSlack);
+    EXPECT_NEAR(figure->bounds.width, 4 * ppu, kSlack);
+    EXPECT_NEAR(figure->bounds.height, 6 * ppu, kSlack);
+    ExpectInside(figure->bounds, "the figure");
+  }
+  const DrawItem* subtitle = Item(list, "/Canvas/Subtitle");
+  if (subtitle) {
+    EXPECT_FALSE(subtitle->text.empty());
+    ExpectInside(subtitle->bounds, "the subtitle");
+  }
+  ExpectEverythingTouchable("with a figure and a subtitle");
+}
+
+TEST_P(ScreenScene, WithTheSettingsOpen) {
+  Run({"toggle /Canvas/SettingsButton on", "frames 1"});
+  ASSERT_TRUE(scene().FindPath("/Canvas/Settings/Panel")->activeInHierarchy());
+  ExpectEverythingTouchable("settings open", "/World/Device/Img");
+}
+
+TEST_P(ScreenScene, WithTheRingOpen) {
+  Run({"click /Canvas/OpenDevice", "wait 1", "click /Canvas/RingOpen", "wait 0.5"});
+  // The ring stands in the device's place; the device waits above the screen meanwhile.
+  ExpectEverythingTouchable("ring open", "/World/Device/Img");
+  DrawList list;
+  BuildDrawList(scene(), list);
+  ExpectDeviceParked(list);
+}
+
+TEST_P(ScreenScene, WithTheCardWallOpen) {
+  Run({"click /Canvas/OpenDevice", "wait 1", "click /Canvas/RingOpen", "wait 0.5",
+       "click /World/Device/Huan/Icon1", "wait 3", "press /World/Device/Img/Button", "release",
+       "wait 3", "press /World/Device/Img/Button", "release", "wait 2"});
+  std::vector<BoxCollider2D*> colliders;
+  Gather(*scene().FindPath("/World/Wall"), colliders);
+  EXPECT_EQ(colliders.size(), 58u) << "every card of the roster is up";
+  // The cards are drawn over the device; only they and the controls answer.
+  ExpectEverythingTouchable("wall open", "/World/Device");
+}
+
+TEST_P(ScreenScene, WhileAVideoPlaysOnlyItsSkipControlAnswers) {
+  Run({"click /Canvas/OpenDevice", "wait 1",
+       "call /Managers/VideoManager VideoManager.PlayVideo2 Kaelo", "wait 0.5"});
+  DrawList list;
+  BuildDrawList(scene(), list);
+  bool video = false;
+  for (const DrawItem& item : list.items) video = video || item.kind == DrawKind::Video;
+  EXPECT_TRUE(video) << "the video is drawn";
+
+  GameObject* skip = scene().FindPath("/VideoCanvas/Screen/Skip");
+  ASSERT_NE(skip, nullptr);
+  Vec2 corners[4];
+  ASSERT_TRUE(ScreenCornersOf(*skip, scene().screen(), corners));
+  ScreenRect rect;
+  ScreenRectOf(*skip, scene().screen(), &rect);
+  ExpectInside(rect, "the skip control");
+  const Vec2 skipAt = Centre(corners);
+  EXPECT_EQ(ControlAt(HitAt(skipAt)), skip->GetComponent<Selectable>());
+
+  // Everything the main canvas and the world would answer to now meets the video's screen.
+  std::vector<Selectable*> controls;
+  Gather(*scene().FindPath("/Canvas"), controls);
+  std::vector<BoxCollider2D*> colliders;
+  Gather(*scene().FindPath("/World"), colliders);
+  ASSERT_FALSE(controls.empty());
+  for (Selectable* control : controls) {
+    if (!ScreenCornersOf(*control->gameObject(), scene().screen(), corners)) continue;
+    GameObject* hit = HitAt(Centre(corners));
+    EXPECT_EQ(PathOf(hit), "/VideoCanvas/Screen") << control->gameObject()->Path();
+  }
+  for (BoxCollider2D* box : colliders) {
+    const Vec3 p = box->gameObject()->transform().position();
+    EXPECT_EQ(PathOf(HitAt(Pixel(p.x, p.y))), "/VideoCanvas/Screen") << box->gameObject()->Path();
+  }
+
+  // A finger on the skip control ends the video and gives the app its touches back.
+  scene().System<EventSystem>().PointerDownAt(skipAt.x, skipAt.y);
+  Run({"frames 1"});
+  scene().System<EventSystem>().PointerUpAt(skipAt.x, skipAt.y);
+  Run({"frames 1"});
+  EXPECT_FALSE(scene().FindPath("/VideoCanvas/Screen")->activeSelf());
+  EXPECT_TRUE(scene().FindPath("/Canvas")->GetComponent<GraphicRaycaster>()->enabled());
+}
+
+}  // namespace
