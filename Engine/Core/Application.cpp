@@ -2,6 +2,8 @@
 
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Trace.h"
+#include "Engine/Core/WebAddress.h"
+#include "Engine/Storage/Utf8.h"
 #include "Engine/Session/Platform.h"
 
 namespace eng {
@@ -16,6 +18,10 @@ void SetTargetFrameRate(int fps) { g_targetFrameRate = fps; }
 int targetFrameRate() { return g_targetFrameRate; }
 void OpenURL(const std::string& url) {
   Trace::Emit("url", {{"url", url}});
+  if (!IsWebAddress(url)) {
+    Log::Warning("Refused to open " + PrintableUtf8(url) + ": only http and https addresses open");
+    return;
+  }
   UrlOpener* opener = CurrentPlatform().urlOpener();
   if (opener && !opener->Open(url)) Log::Warning("Could not open the web page " + url);
 }

@@ -15,6 +15,10 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 }  // namespace
 
 bool IsWebAddress(std::string_view url) {
+  // Spaces around an address typed into a field are not part of it.
+  const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!url.empty() && space(url.front())) url.remove_prefix(1);
+  while (!url.empty() && space(url.back())) url.remove_suffix(1);
   for (std::string_view scheme : {"http://", "https://"}) {
     if (!StartsWithNoCase(url, scheme)) continue;
     const std::string_view rest = url.substr(scheme.size());

@@ -6,7 +6,8 @@
 
 namespace eng {
 
-// "http://" or "https://" (any letter case) followed by a host; nothing else.
+// "http://" or "https://" (any letter case) followed by a host, with nothing but spaces
+// around it; nothing else.
 bool IsWebAddress(std::string_view url);
 
 }  // namespace eng

@@ -27,6 +27,22 @@ TEST_F(App, OpeningAWebPageIsTracedAndHandedToTheOpener) {
   EXPECT_EQ(opener.urls, (std::vector<std::string>{"https://example.com/a b;c"}));
 }
 
+TEST_F(App, AnAddressThatIsNotAWebPageNeverReachesTheOpener) {
+  RecordingOpener opener;
+  {
+    test::TestPlatform platform;
+    platform.opener = &opener;
+    for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "ms-settings:"}) {
+      Application::OpenURL(url);
+    }
+    Application::OpenURL("http://example.com");
+  }
+  EXPECT_EQ(opener.urls, (std::vector<std::string>{"http://example.com"}));
+  EXPECT_EQ(log.Count(LogLevel::Warning), 3);
+  EXPECT_EQ(log.Count("Refused to open file:///etc/passwd: only http and https addresses open"), 1);
+  EXPECT_EQ(trace->Count("url"), 4) << "every request is traced, refused or not";
+}
+
 TEST(AppSettings, TargetFrameRateIsKept) {
   Application::SetTargetFrameRate(60);
   EXPECT_EQ(Application::targetFrameRate(), 60);

@@ -2,7 +2,21 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+
 namespace eng {
+
+namespace {
+// A window taller or wider than the display's usable area shrinks to fit it, keeping its
+// shape (a portrait phone stays one).
+void FitToDisplay(int& width, int& height) {
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return;
+  const double scale = std::min({1.0, 0.95 * usable.w / width, 0.95 * usable.h / height});
+  width = std::max(1, static_cast<int>(width * scale));
+  height = std::max(1, static_cast<int>(height * scale));
+}
+}  // namespace
 
 SdlGlWindow::~SdlGlWindow() { Close(); }
 
@@ -23,8 +37,10 @@ bool SdlGlWindow::Open(const SdlWindowOptions& options, std::string* error) {
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
-  window_ = SDL_CreateWindow(options.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             options.width, options.height, flags);
+  int width = options.width, height = options.height;
+  FitToDisplay(width, height);
+  window_ = SDL_CreateWindow(options.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                             height, flags);
   if (!window_) {
     if (error) *error = std::string("the window could not be opened (") + SDL_GetError() + ")";
     Close();

@@ -1,0 +1,110 @@
+#include "Engine/Backends/Sdl/SdlPlatform.h"
+
+#include <SDL.h>
+
+#include "Engine/Core/Log.h"
+#include "Engine/Input/KeyBinding.h"
+#include "Engine/Session/AppSession.h"
+#include "Engine/UI/EventSystem.h"
+
+namespace eng {
+
+SdlPlatform::SdlPlatform() { device_.window = &window_; }
+SdlPlatform::~SdlPlatform() = default;
+
+bool SdlPlatform::Open(const SdlWindowOptions& options, std::string* error) {
+  // A touch is read as a finger; SDL's copy of it as a mouse click is dropped when read.
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
+  if (!window_.Open(options, error)) return false;
+  UpdateSizes();
+  return true;
+}
+
+void SdlPlatform::UpdateSizes() {
+  int windowWidth = 0, windowHeight = 0;
+  if (window_.window()) SDL_GetWindowSize(window_.window(), &windowWidth, &windowHeight);
+  window_.DrawableSize(width_, height_);
+  translator_.SetSizes(windowWidth, windowHeight, width_, height_);
+}
+
+ScreenInfo SdlPlatform::screen() const {
+  ScreenInfo info;
+  if (width_ > 0 && height_ > 0) {
+    info.width = width_;
+    info.height = height_;
+  }
+  return info;
+}
+
+double SdlPlatform::FrameDelta() {
+  return clock_.Tick(static_cast<double>(SDL_GetPerformanceCounter()) /
+                     static_cast<double>(SDL_GetPerformanceFrequency()));
+}
+
+void SdlPlatform::Deliver(AppSession& session, const PlatformEvent& event) {
+  Scene* scene = session.scene();
+  switch (event.kind) {
+    case PlatformEvent::PointerDown:
+      if (scene) scene->System<EventSystem>().PointerDownAt(event.x, event.y, event.pointer);
+      break;
+    case PlatformEvent::PointerMove:
+      if (scene) scene->System<EventSystem>().PointerMoveAt(event.x, event.y, event.pointer);
+      break;
+    case PlatformEvent::PointerUp:
+      if (scene) scene->System<EventSystem>().PointerUpAt(event.x, event.y, event.pointer);
+      break;
+    case PlatformEvent::KeyDown:
+      if (scene) scene->System<KeyboardSystem>().KeyDown(event.key);
+      break;
+    case PlatformEvent::KeyUp:
+      if (scene) scene->System<KeyboardSystem>().KeyUp(event.key);
+      break;
+    case PlatformEvent::Background:
+      session.SetBackground(true);
+      break;
+    case PlatformEvent::Foreground:
+      session.SetBackground(false);
+      break;
+    case PlatformEvent::Quit:
+      session.RequestQuit();
+      break;
+    case PlatformEvent::None:
+      break;
+  }
+}
+
+void SdlPlatform::PumpEvents(AppSession& session) {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    if (event.type == SDL_WINDOWEVENT && (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                                          event.window.event == SDL_WINDOWEVENT_RESIZED)) {
+      UpdateSizes();
+    }
+    Deliver(session, translator_.Translate(event));
+  }
+  // A key binding (or a button) asked the app to close.
+  if (TakeAppQuitRequest()) session.RequestQuit();
+}
+
+void SdlPlatform::WindowDevice::Render(const DrawList& list) {
+  renderer.Render(list);
+  ++frames;
+  window->Present();
+}
+
+bool SdlPlatform::WriteScreenshot(const DrawList& list, const std::filesystem::path& png,
+                                  std::string* error) {
+  if (!window_.IsOpen()) {
+    if (error) *error = "no window";
+    return false;
+  }
+  device_.renderer.Render(list);
+  RgbaImage image;
+  if (!device_.renderer.ReadPixels(list.width, list.height, image)) {
+    if (error) *error = "the frame could not be read back";
+    return false;
+  }
+  return WritePng(png.string(), image, error);
+}
+
+}  // namespace eng

@@ -1,0 +1,65 @@
+#pragma once
+// The desktop platform: an SDL2 window with a GL ES 2 context that the shared GL renderer
+// draws into, the frame delta measured with SDL's performance counter (clamped, see
+// FrameClock), the mouse and touch screen as pointers at points, keys by name (what they do
+// is scene data: KeyBinding), minimising as going to the background, closing the window as
+// quitting, and the system's web page opener.
+//
+// Limitations: sound and video go to the engine's recorded devices until the real ones come;
+// the opener needs a POSIX system. Dependencies: SDL2, GL ES 2 (Mesa's llvmpipe serves with
+// SDL's offscreen driver when there is no display).
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "Engine/Backends/Gl/GlRenderer.h"
+#include "Engine/Backends/Sdl/FrameClock.h"
+#include "Engine/Backends/Sdl/SdlEvents.h"
+#include "Engine/Backends/Sdl/SdlGlWindow.h"
+#include "Engine/Backends/System/SystemUrlOpener.h"
+#include "Engine/Session/Platform.h"
+
+namespace eng {
+
+class SdlPlatform : public Platform {
+ public:
+  SdlPlatform();
+  ~SdlPlatform() override;
+
+  // Opens the window; false with a message when there is no display or no GL ES 2.
+  bool Open(const SdlWindowOptions& options, std::string* error);
+
+  ScreenInfo screen() const override;
+  double FrameDelta() override;
+  void PumpEvents(AppSession& session) override;
+  RenderDevice* render() override { return &device_; }
+  UrlOpener* urlOpener() override { return &opener_; }
+
+  // Draws `list` and writes what it drew as a PNG, without showing it (the next frame is
+  // drawn afresh anyway).
+  bool WriteScreenshot(const DrawList& list, const std::filesystem::path& png, std::string* error);
+  // Frames drawn and shown so far.
+  int64_t framesDrawn() const { return device_.frames; }
+  GlRenderer& renderer() { return device_.renderer; }
+  SdlGlWindow& window() { return window_; }
+
+ private:
+  // Draws the frame and shows it.
+  struct WindowDevice : RenderDevice {
+    void Render(const DrawList& list) override;
+    SdlGlWindow* window = nullptr;
+    GlRenderer renderer;
+    int64_t frames = 0;
+  };
+  void Deliver(AppSession& session, const PlatformEvent& event);
+  void UpdateSizes();
+
+  SdlGlWindow window_;
+  WindowDevice device_;
+  SystemUrlOpener opener_;
+  FrameClock clock_;
+  SdlEventTranslator translator_;
+  int width_ = 0, height_ = 0;
+};
+
+}  // namespace eng
