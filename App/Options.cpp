@@ -5,7 +5,7 @@
 
 namespace riseeye {
 
-const char *HelpText() {
+const char* HelpText() {
   return "usage: riseeye [options]\n"
          "\n"
          "The rise-eye device toy. With no --script it plays the default "
@@ -37,35 +37,31 @@ const char *HelpText() {
 }
 
 namespace {
-bool ParseInt(const std::string &s, long long min, long long &out) {
+bool ParseInt(const std::string& s, long long min, long long& out) {
   auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
   return ec == std::errc() && p == s.data() + s.size() && out >= min;
 }
 
 // "720x1280"
-bool ParseScreen(const std::string &s, eng::ScreenInfo &out) {
+bool ParseScreen(const std::string& s, eng::ScreenInfo& out) {
   const size_t x = s.find('x');
-  if (x == std::string::npos)
-    return false;
+  if (x == std::string::npos) return false;
   long long w = 0, h = 0;
-  if (!ParseInt(s.substr(0, x), 1, w) || !ParseInt(s.substr(x + 1), 1, h))
-    return false;
-  if (w > 16384 || h > 16384)
-    return false;
+  if (!ParseInt(s.substr(0, x), 1, w) || !ParseInt(s.substr(x + 1), 1, h)) return false;
+  if (w > 16384 || h > 16384) return false;
   out.width = static_cast<int>(w);
   out.height = static_cast<int>(h);
   return true;
 }
-} // namespace
+}  // namespace
 
-ParseResult ParseOptions(int argc, char **argv, Options &o,
-                         std::string *error) {
+ParseResult ParseOptions(int argc, char** argv, Options& o, std::string* error) {
   o.session.scene = RISEEYE_DEFAULT_SCENE;
   o.session.resources = RISEEYE_DEFAULT_RESOURCES;
   bool scriptGiven = false, traceGiven = false, formatGiven = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    auto value = [&](std::string &out) {
+    auto value = [&](std::string& out) {
       if (i + 1 >= argc) {
         *error = arg + " needs a value";
         return false;
@@ -75,43 +71,34 @@ ParseResult ParseOptions(int argc, char **argv, Options &o,
     };
     std::string v;
     long long n = 0;
-    if (arg == "--help" || arg == "-h")
-      return ParseResult::Help;
+    if (arg == "--help" || arg == "-h") return ParseResult::Help;
     if (arg == "--headless") {
       o.headless = true;
     } else if (arg == "--trace-loads") {
       o.session.traceLoads = true;
     } else if (arg == "--screen") {
-      if (!value(v))
-        return ParseResult::Error;
+      if (!value(v)) return ParseResult::Error;
       if (!ParseScreen(v, o.screen)) {
-        *error =
-            "--screen takes WIDTHxHEIGHT in pixels from 1 to 16384, not " + v;
+        *error = "--screen takes WIDTHxHEIGHT in pixels from 1 to 16384, not " + v;
         return ParseResult::Error;
       }
     } else if (arg == "--scene") {
-      if (!value(v))
-        return ParseResult::Error;
+      if (!value(v)) return ParseResult::Error;
       o.session.scene = v;
     } else if (arg == "--resources") {
-      if (!value(v))
-        return ParseResult::Error;
+      if (!value(v)) return ParseResult::Error;
       o.session.resources = v;
     } else if (arg == "--data-dir") {
-      if (!value(v))
-        return ParseResult::Error;
+      if (!value(v)) return ParseResult::Error;
       o.session.dataDir = v;
     } else if (arg == "--script") {
-      if (!value(o.script))
-        return ParseResult::Error;
+      if (!value(o.script)) return ParseResult::Error;
       scriptGiven = true;
     } else if (arg == "--trace") {
-      if (!value(o.trace))
-        return ParseResult::Error;
+      if (!value(o.trace)) return ParseResult::Error;
       traceGiven = true;
     } else if (arg == "--trace-format") {
-      if (!value(v))
-        return ParseResult::Error;
+      if (!value(v)) return ParseResult::Error;
       if (v == "jsonl")
         o.traceFormat = eng::TraceFormat::Jsonl;
       else if (v == "text")
@@ -122,12 +109,10 @@ ParseResult ParseOptions(int argc, char **argv, Options &o,
       }
       formatGiven = true;
     } else if (arg == "--seed" || arg == "--fps" || arg == "--prepare-frames") {
-      if (!value(v))
-        return ParseResult::Error;
+      if (!value(v)) return ParseResult::Error;
       const long long min = arg == "--seed" ? 0 : (arg == "--fps" ? 1 : 0);
       if (!ParseInt(v, min, n) || (arg != "--seed" && n > 100000)) {
-        *error = arg + " takes a whole number" + (min ? " from 1" : "") +
-                 ", not " + v;
+        *error = arg + " takes a whole number" + (min ? " from 1" : "") + ", not " + v;
         return ParseResult::Error;
       }
       if (arg == "--seed")
@@ -142,15 +127,11 @@ ParseResult ParseOptions(int argc, char **argv, Options &o,
     }
   }
   if (!scriptGiven) {
-    o.script =
-        (std::filesystem::path(o.session.scene).parent_path() / "demo.txt")
-            .string();
-    if (!traceGiven)
-      o.trace = "-";
-    if (!formatGiven)
-      o.traceFormat = eng::TraceFormat::Text;
+    o.script = (std::filesystem::path(o.session.scene).parent_path() / "demo.txt").string();
+    if (!traceGiven) o.trace = "-";
+    if (!formatGiven) o.traceFormat = eng::TraceFormat::Text;
   }
   return ParseResult::Run;
 }
 
-} // namespace riseeye
+}  // namespace riseeye

@@ -21,19 +21,17 @@ namespace {
 // Log lines on standard error, unless the trace already carries them to
 // standard output.
 class ConsoleLog : public eng::LogSink {
-public:
+ public:
   ConsoleLog() { eng::Log::AddSink(this); }
   ~ConsoleLog() override { eng::Log::RemoveSink(this); }
-  void OnLog(eng::LogLevel level, std::string_view message,
-             const eng::GameObject *) override {
+  void OnLog(eng::LogLevel level, std::string_view message, const eng::GameObject*) override {
     std::cerr << "[" << eng::LogLevelName(level) << "] " << message << '\n';
   }
 };
 
 // A script is read from a regular file (or standard input, "-"): a device or a
 // pipe named as a script could block or never end.
-bool OpenScript(const std::string &name, std::ifstream &file,
-                std::istream *&script) {
+bool OpenScript(const std::string& name, std::ifstream& file, std::istream*& script) {
   if (name == "-") {
     script = &std::cin;
     return true;
@@ -41,8 +39,7 @@ bool OpenScript(const std::string &name, std::ifstream &file,
   std::error_code ec;
   if (!std::filesystem::is_regular_file(name, ec)) {
     std::cerr << "riseeye: cannot read the script " << name
-              << (std::filesystem::exists(name, ec) ? ": not a regular file"
-                                                    : ": no such file")
+              << (std::filesystem::exists(name, ec) ? ": not a regular file" : ": no such file")
               << '\n';
     return false;
   }
@@ -55,32 +52,27 @@ bool OpenScript(const std::string &name, std::ifstream &file,
   return true;
 }
 
-int Run(const riseeye::Options &options) {
+int Run(const riseeye::Options& options) {
   std::ofstream traceFile;
-  std::ostream *traceOut = nullptr;
+  std::ostream* traceOut = nullptr;
   if (options.trace == "-")
     traceOut = &std::cout;
   else if (!options.trace.empty()) {
     traceFile.open(options.trace, std::ios::binary | std::ios::trunc);
     if (!traceFile) {
-      std::cerr << "riseeye: cannot write the trace to " << options.trace
-                << '\n';
+      std::cerr << "riseeye: cannot write the trace to " << options.trace << '\n';
       return 2;
     }
     traceOut = &traceFile;
   }
   std::unique_ptr<eng::TraceWriter> writer;
-  if (traceOut)
-    writer = std::make_unique<eng::TraceWriter>(*traceOut, options.traceFormat);
+  if (traceOut) writer = std::make_unique<eng::TraceWriter>(*traceOut, options.traceFormat);
   std::unique_ptr<ConsoleLog> console;
-  if (options.trace != "-")
-    console = std::make_unique<ConsoleLog>();
+  if (options.trace != "-") console = std::make_unique<ConsoleLog>();
 
   std::ifstream scriptFile;
-  std::istream *script = nullptr;
-  if (!options.script.empty() &&
-      !OpenScript(options.script, scriptFile, script))
-    return 2;
+  std::istream* script = nullptr;
+  if (!options.script.empty() && !OpenScript(options.script, scriptFile, script)) return 2;
 
   eng::HeadlessPlatform platform(options.screen, options.session.fps);
   eng::AppSession session;
@@ -105,13 +97,12 @@ int Run(const riseeye::Options &options) {
   return 0;
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   riseeye::Options options;
   std::string error;
-  const riseeye::ParseResult parsed =
-      riseeye::ParseOptions(argc, argv, options, &error);
+  const riseeye::ParseResult parsed = riseeye::ParseOptions(argc, argv, options, &error);
   if (parsed == riseeye::ParseResult::Help) {
     std::cout << riseeye::HelpText();
     return 0;

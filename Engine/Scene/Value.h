@@ -11,8 +11,7 @@
 
 namespace eng {
 
-using Value =
-    std::variant<std::monostate, bool, double, std::string, nlohmann::json>;
+using Value = std::variant<std::monostate, bool, double, std::string, nlohmann::json>;
 
 enum class ArgKind { None, Bool, Int, Float, String, Json };
 
@@ -21,16 +20,14 @@ enum class ArgKind { None, Bool, Int, Float, String, Json };
 // an enumeration, the field codec for JSON).
 struct ParamInfo {
   ArgKind kind = ArgKind::None;
-  std::string
-      typeText; // what it takes, for messages: "a whole number from 0 to 12"
-  std::function<bool(const Value &, std::string *why)> accepts;
+  std::string typeText;  // what it takes, for messages: "a whole number from 0 to 12"
+  std::function<bool(const Value&, std::string* why)> accepts;
 };
 
-const char *ArgKindName(ArgKind kind);
+const char* ArgKindName(ArgKind kind);
 // Whether `value` can be passed for `param`; otherwise `why` (when given) says
 // what it takes.
-bool ValueFits(const Value &value, const ParamInfo &param,
-               std::string *why = nullptr);
-std::string ValueToString(const Value &value);
+bool ValueFits(const Value& value, const ParamInfo& param, std::string* why = nullptr);
+std::string ValueToString(const Value& value);
 
-} // namespace eng
+}  // namespace eng

@@ -3,6 +3,8 @@
 #include "Engine/Audio/AudioDevice.h"
 #include "Engine/Core/Application.h"
 #include "Engine/Core/Trace.h"
+#include "Engine/Render/DrawListBuilder.h"
+#include "Engine/Render/Snapshot.h"
 #include "Engine/Scene/AssetsRoot.h"
 #include "Engine/Scene/SceneLoader.h"
 #include "Engine/Session/ScriptRunner.h"
@@ -15,33 +17,26 @@ namespace eng {
 
 AppSession::~AppSession() { Shutdown(); }
 
-bool AppSession::Start(const SessionOptions &options, Platform &platform,
-                       std::string *error) {
+bool AppSession::Start(const SessionOptions& options, Platform& platform, std::string* error) {
   options_ = options;
-  if (options_.fps <= 0)
-    options_.fps = 60;
+  if (options_.fps <= 0) options_.fps = 60;
   platform_ = &platform;
   InstallPlatform(platform_);
   started_ = true;
   std::string why;
   if (!resources_.Open(options_.resources, &why)) {
-    if (error)
-      *error =
-          why +
-          " (build the project to make the resources, or pass --resources DIR)";
+    if (error) *error = why + " (build the project to make the resources, or pass --resources DIR)";
     return false;
   }
   resources_.SetTraceLoads(options_.traceLoads);
   SetResources(&resources_);
-  SetDataFolder(options_.dataDir.empty() ? DefaultDataFolder()
-                                         : options_.dataDir);
-  SetAssetsRoot(
-      std::filesystem::absolute(options_.scene).parent_path().parent_path());
+  SetDataFolder(options_.dataDir.empty() ? DefaultDataFolder() : options_.dataDir);
+  SetAssetsRoot(std::filesystem::absolute(options_.scene).parent_path().parent_path());
   VideoPlayer::SetDefaultPrepareFrames(options_.prepareFrames);
   return LoadScene(error);
 }
 
-bool AppSession::LoadScene(std::string *error) {
+bool AppSession::LoadScene(std::string* error) {
   // A new start reads the store from disk, as the app does when it is launched
   // again.
   prefs_ = std::make_unique<KeyValueStore>(DataPath("prefs.json"));
@@ -51,8 +46,7 @@ bool AppSession::LoadScene(std::string *error) {
   scene_->SetScreen(screen());
   std::string why;
   if (!eng::LoadScene(*scene_, options_.scene, &why)) {
-    if (error)
-      *error = why;
+    if (error) *error = why;
     scene_.reset();
     return false;
   }
@@ -64,62 +58,83 @@ bool AppSession::LoadScene(std::string *error) {
 }
 
 void AppSession::EndScene() {
-  if (!scene_)
-    return;
+  if (!scene_) return;
   scene_->Teardown();
   scene_.reset();
-  if (prefs_)
-    prefs_->Save();
+  if (prefs_) prefs_->Save();
 }
 
-bool AppSession::Restart(std::string *error) {
+bool AppSession::Restart(std::string* error) {
   EndScene();
   return LoadScene(error);
 }
 
 void AppSession::Shutdown() {
-  if (!started_)
-    return;
+  if (!started_) return;
   EndScene();
-  if (Prefs() == prefs_.get())
-    SetPrefs(nullptr);
-  if (Resources() == &resources_)
-    SetResources(nullptr);
-  if (&CurrentPlatform() == platform_)
-    InstallPlatform(nullptr);
+  if (Prefs() == prefs_.get()) SetPrefs(nullptr);
+  if (Resources() == &resources_) SetResources(nullptr);
+  if (&CurrentPlatform() == platform_) InstallPlatform(nullptr);
   started_ = false;
 }
 
-ScreenInfo AppSession::screen() const {
-  return platform_ ? platform_->screen() : ScreenInfo{};
-}
+ScreenInfo AppSession::screen() const { return platform_ ? platform_->screen() : ScreenInfo{}; }
 
 void AppSession::Step(double dt) {
-  if (!started_)
-    return;
+  if (!started_) return;
   platform_->PumpEvents(*this);
   if (script_) {
-    if (!script_->BeforeFrame())
-      return; // the script ended or failed: no more frames
+    if (!script_->BeforeFrame()) return;  // the script ended or failed: no more frames
     dt = fixedStep();
   }
-  if (background_ || !scene_)
-    return;
+  if (background_ || !scene_) return;
   scene_->SetScreen(screen());
   scene_->Tick(dt);
+  Render();
+}
+
+// Only a platform that draws pays for the draw list.
+void AppSession::Render() {
+  RenderDevice* device = platform_->render();
+  if (!device || !scene_) return;
+  BuildDrawList(*scene_, drawList_);
+  device->Render(drawList_);
+}
+
+const DrawList& AppSession::BuildDrawListNow() {
+  if (scene_) {
+    scene_->SetScreen(screen());
+    BuildDrawList(*scene_, drawList_);
+  } else {
+    drawList_ = DrawList{};
+  }
+  return drawList_;
+}
+
+bool AppSession::Snapshot(const std::filesystem::path& file, std::string* error) {
+  const DrawList& list = BuildDrawListNow();
+  if (file.extension() != ".png") return WriteSnapshot(list, file, error);
+  std::filesystem::path json = file;
+  json.replace_extension(".json");
+  if (!WriteSnapshot(list, json, error)) return false;
+  // Only a platform that draws has a picture to write.
+  std::string why;
+  if (platform_->render() && !platform_->WriteScreenshot(list, file, &why)) {
+    if (error) *error = "could not write the picture " + file.string() + ": " + why;
+    return false;
+  }
+  return true;
 }
 
 void AppSession::SetBackground(bool background) {
-  if (background == background_)
-    return;
+  if (background == background_) return;
   background_ = background;
   Trace::Emit("app", {{"state", background ? "background" : "foreground"}});
   CurrentAudioDevice().SetSuspended(background);
   CurrentVideoDevice().SetSuspended(background);
   // A phone may end the app in the background without a word: keep every
   // setting now.
-  if (background && prefs_)
-    prefs_->Save();
+  if (background && prefs_) prefs_->Save();
 }
 
-} // namespace eng
+}  // namespace eng

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "Engine/Core/Scene.h"
+#include "Engine/Render/DrawList.h"
 #include "Engine/Resources/Resources.h"
 #include "Engine/Session/Platform.h"
 #include "Engine/Storage/KeyValueStore.h"
@@ -30,28 +31,27 @@ class ScriptRunner;
 struct SessionOptions {
   std::filesystem::path scene;
   std::filesystem::path resources;
-  std::filesystem::path dataDir; // empty: the user's data folder for the app
+  std::filesystem::path dataDir;  // empty: the user's data folder for the app
   uint64_t seed = 1;
-  int fps = 60; // the fixed step of scripted runs and of the headless clock
-  int prepareFrames = 3; // headless video preparation, in frames
+  int fps = 60;           // the fixed step of scripted runs and of the headless clock
+  int prepareFrames = 3;  // headless video preparation, in frames
   bool traceLoads = false;
 };
 
 class AppSession {
-public:
+ public:
   AppSession() = default;
   ~AppSession();
-  AppSession(const AppSession &) = delete;
-  AppSession &operator=(const AppSession &) = delete;
+  AppSession(const AppSession&) = delete;
+  AppSession& operator=(const AppSession&) = delete;
 
   // Installs `platform` (kept until Shutdown), opens the resources and the
   // store, loads the scene and starts it. False with a message when something
   // is missing or damaged.
-  bool Start(const SessionOptions &options, Platform &platform,
-             std::string *error);
+  bool Start(const SessionOptions& options, Platform& platform, std::string* error);
   // Tears the scene down (its "when torn down" calls run, the store saves) and
   // loads it again against the same data folder: an app restart.
-  bool Restart(std::string *error);
+  bool Restart(std::string* error);
   // Tears down and saves; no frame runs afterwards.
   void Shutdown();
 
@@ -71,30 +71,37 @@ public:
 
   // While attached, the script's commands run at the start of each Step. Not
   // owned.
-  void AttachScript(ScriptRunner *script) { script_ = script; }
-  ScriptRunner *script() const { return script_; }
+  void AttachScript(ScriptRunner* script) { script_ = script; }
+  ScriptRunner* script() const { return script_; }
 
-  Scene *scene() { return scene_.get(); }
-  KeyValueStore *prefs() { return prefs_.get(); }
-  ResourceStore &resources() { return resources_; }
-  Platform *platform() { return platform_; }
-  const SessionOptions &options() const { return options_; }
+  Scene* scene() { return scene_.get(); }
+  KeyValueStore* prefs() { return prefs_.get(); }
+  ResourceStore& resources() { return resources_; }
+  Platform* platform() { return platform_; }
+  const SessionOptions& options() const { return options_; }
   // The screen the scene is laid out for: the platform's.
   ScreenInfo screen() const;
+  // The draw list of the scene as it stands now (built afresh).
+  const DrawList& BuildDrawListNow();
+  // Writes the draw list as JSON to `file`, or, for a ".png" file, the platform's picture
+  // there and the JSON beside it ("shot.png" and "shot.json"). Headless writes the JSON only.
+  bool Snapshot(const std::filesystem::path& file, std::string* error);
 
-private:
-  bool LoadScene(std::string *error);
+ private:
+  bool LoadScene(std::string* error);
   void EndScene();
+  void Render();
 
   SessionOptions options_;
-  Platform *platform_ = nullptr;
+  Platform* platform_ = nullptr;
   ResourceStore resources_;
   std::unique_ptr<KeyValueStore> prefs_;
   std::unique_ptr<Scene> scene_;
-  ScriptRunner *script_ = nullptr;
+  ScriptRunner* script_ = nullptr;
+  DrawList drawList_;
   bool background_ = false;
   bool quitRequested_ = false;
   bool started_ = false;
 };
 
-} // namespace eng
+}  // namespace eng

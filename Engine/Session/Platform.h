@@ -7,6 +7,9 @@
 //
 // Every call has a harmless default, so a platform overrides only what it can
 // serve: the base class itself is the headless platform's starting point.
+#include <filesystem>
+#include <string>
+
 #include "Engine/Core/Screen.h"
 #include "Engine/Render/DrawList.h"
 
@@ -19,13 +22,13 @@ class UrlOpener;
 
 // Draws a frame's draw list (a GL renderer, or nothing at all headless).
 class RenderDevice {
-public:
+ public:
   virtual ~RenderDevice() = default;
-  virtual void Render(const DrawList &list) {}
+  virtual void Render(const DrawList& list) {}
 };
 
 class Platform {
-public:
+ public:
   virtual ~Platform() = default;
 
   virtual ScreenInfo screen() const { return {}; }
@@ -34,13 +37,21 @@ public:
   virtual double FrameDelta() { return 1.0 / 60; }
   // Hands what happened since the last frame to the session: pointer input at
   // points, keys, going to the background and back, a request to quit.
-  virtual void PumpEvents(AppSession &session) {}
+  virtual void PumpEvents(AppSession& session) {}
 
   // Null: the engine's recorded (silent) devices.
-  virtual AudioDevice *audio() { return nullptr; }
-  virtual VideoDevice *video() { return nullptr; }
-  virtual RenderDevice *render() { return nullptr; }
-  virtual UrlOpener *urlOpener() { return nullptr; }
+  virtual AudioDevice* audio() { return nullptr; }
+  virtual VideoDevice* video() { return nullptr; }
+  virtual RenderDevice* render() { return nullptr; }
+  virtual UrlOpener* urlOpener() { return nullptr; }
+
+  // Writes a picture of the frame `list` describes as a PNG (asked only of a platform with a
+  // render device); false with a reason when it cannot.
+  virtual bool WriteScreenshot(const DrawList& list, const std::filesystem::path& png,
+                               std::string* error) {
+    if (error) *error = "this platform draws no pictures";
+    return false;
+  }
 
   // A file of the persistent data folder was written (the store, the image
   // file): make it durable where the platform needs a step for that (a
@@ -52,8 +63,8 @@ public:
 // engine's devices, the web page opener and storage flushing are reached
 // through it. With none installed, a platform of defaults serves: silent
 // devices, no opener, nothing to flush.
-Platform &CurrentPlatform();
+Platform& CurrentPlatform();
 // Not owned; null goes back to the defaults.
-void InstallPlatform(Platform *platform);
+void InstallPlatform(Platform* platform);
 
-} // namespace eng
+}  // namespace eng

@@ -18,10 +18,9 @@ namespace eng {
 
 namespace {
 
-bool ParseNumber(const std::string &s, double &out) {
-  if (s.empty())
-    return false;
-  char *end = nullptr;
+bool ParseNumber(const std::string& s, double& out) {
+  if (s.empty()) return false;
+  char* end = nullptr;
   out = std::strtod(s.c_str(), &end);
   return end == s.c_str() + s.size() && std::isfinite(out);
 }
@@ -29,85 +28,80 @@ bool ParseNumber(const std::string &s, double &out) {
 // A script word as the value a parameter of `kind` is checked against: a
 // number, true or false, the word itself as text, or a JSON literal. Anything
 // unreadable stays as text, so the parameter's check names what it takes.
-Value ArgumentValue(const std::string &token, ArgKind kind) {
+Value ArgumentValue(const std::string& token, ArgKind kind) {
   double number;
   switch (kind) {
-  case ArgKind::Bool:
-    if (token == "true" || token == "false")
-      return token == "true";
-    break;
-  case ArgKind::Int:
-  case ArgKind::Float:
-    if (ParseNumber(token, number))
-      return number;
-    break;
-  case ArgKind::Json: {
-    nlohmann::json j = nlohmann::json::parse(token, nullptr, false);
-    if (!j.is_discarded())
-      return j;
-    break;
-  }
-  case ArgKind::String:
-  case ArgKind::None:
-    break;
+    case ArgKind::Bool:
+      if (token == "true" || token == "false") return token == "true";
+      break;
+    case ArgKind::Int:
+    case ArgKind::Float:
+      if (ParseNumber(token, number)) return number;
+      break;
+    case ArgKind::Json: {
+      nlohmann::json j = nlohmann::json::parse(token, nullptr, false);
+      if (!j.is_discarded()) return j;
+      break;
+    }
+    case ArgKind::String:
+    case ArgKind::None: break;
   }
   return token;
 }
 
+bool ParseFinger(const std::string& word, int& finger, std::string* error) {
+  double n = 0;
+  if (!ParseNumber(word, n) || !NumberFits<int>(n) || n < 0 || n >= 10) {
+    *error = "a finger is a number from 0 to 9, not " + word;
+    return false;
+  }
+  finger = static_cast<int>(n);
+  return true;
+}
+
 // The first component of that class in scene order, shown objects before hidden
 // ones.
-Component *FirstOfClass(const Scene &scene, const std::string &className) {
-  Component *hidden = nullptr;
-  std::function<Component *(const GameObject &)> walk =
-      [&](const GameObject &o) -> Component * {
-    if (!o.IsAlive())
-      return nullptr;
-    if (Component *c = FindComponentByClass(o, className)) {
-      if (o.activeInHierarchy())
-        return c;
-      if (!hidden)
-        hidden = c;
+Component* FirstOfClass(const Scene& scene, const std::string& className) {
+  Component* hidden = nullptr;
+  std::function<Component*(const GameObject&)> walk = [&](const GameObject& o) -> Component* {
+    if (!o.IsAlive()) return nullptr;
+    if (Component* c = FindComponentByClass(o, className)) {
+      if (o.activeInHierarchy()) return c;
+      if (!hidden) hidden = c;
     }
-    for (const auto &child : o.children())
-      if (Component *c = walk(*child))
-        return c;
+    for (const auto& child : o.children())
+      if (Component* c = walk(*child)) return c;
     return nullptr;
   };
-  for (const auto &root : scene.roots())
-    if (Component *c = walk(*root))
-      return c;
+  for (const auto& root : scene.roots())
+    if (Component* c = walk(*root)) return c;
   return hidden;
 }
 
-Component *ManagerOf(const Scene &scene, const std::string &className) {
-  const TypeInfo *type = TypeRegistry::Get().Find(className);
+Component* ManagerOf(const Scene& scene, const std::string& className) {
+  const TypeInfo* type = TypeRegistry::Get().Find(className);
   if (type && type->instance)
-    if (Component *c = type->instance())
-      return c;
+    if (Component* c = type->instance()) return c;
   return FirstOfClass(scene, className);
 }
 
-bool SplitDotted(const std::string &s, std::string &left, std::string &right) {
+bool SplitDotted(const std::string& s, std::string& left, std::string& right) {
   const size_t dot = s.find('.');
-  if (dot == std::string::npos || dot == 0 || dot + 1 == s.size())
-    return false;
+  if (dot == std::string::npos || dot == 0 || dot + 1 == s.size()) return false;
   left = s.substr(0, dot);
   right = s.substr(dot + 1);
   return true;
 }
 
-} // namespace
+}  // namespace
 
-bool ScriptRunner::SplitArguments(const std::string &line,
-                                  std::vector<std::string> &out,
-                                  std::string *error) {
+bool ScriptRunner::SplitArguments(const std::string& line, std::vector<std::string>& out,
+                                  std::string* error) {
   out.clear();
   size_t i = 0;
   while (i < line.size()) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
-      ++i;
-    if (i >= line.size())
-      break;
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    if (i >= line.size()) break;
     std::string arg;
     if (line[i] == '"') {
       ++i;
@@ -128,18 +122,16 @@ bool ScriptRunner::SplitArguments(const std::string &line,
         return false;
       }
     } else {
-      while (i < line.size() && line[i] != ' ' && line[i] != '\t')
-        arg += line[i++];
+      while (i < line.size() && line[i] != ' ' && line[i] != '\t') arg += line[i++];
     }
     out.push_back(std::move(arg));
   }
   return true;
 }
 
-GameObject *ScriptRunner::ResolveTarget(const std::string &target,
-                                        std::string *error) {
-  Scene *scene = session_.scene();
-  GameObject *found = nullptr;
+GameObject* ScriptRunner::ResolveTarget(const std::string& target, std::string* error) {
+  Scene* scene = session_.scene();
+  GameObject* found = nullptr;
   if (target.empty()) {
     *error = "missing target";
     return nullptr;
@@ -161,12 +153,9 @@ GameObject *ScriptRunner::ResolveTarget(const std::string &target,
           *error = "bad index in target " + target;
           return nullptr;
         }
-        const std::string digits =
-            field.substr(bracket + 1, field.size() - bracket - 2);
-        auto [p, ec] = std::from_chars(digits.data(),
-                                       digits.data() + digits.size(), index);
-        if (ec != std::errc() || p != digits.data() + digits.size() ||
-            index < 0) {
+        const std::string digits = field.substr(bracket + 1, field.size() - bracket - 2);
+        auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
+        if (ec != std::errc() || p != digits.data() + digits.size() || index < 0) {
           *error = "bad index in target " + target;
           return nullptr;
         }
@@ -177,14 +166,13 @@ GameObject *ScriptRunner::ResolveTarget(const std::string &target,
       *error = "unknown class " + className;
       return nullptr;
     }
-    Component *c = ManagerOf(*scene, className);
+    Component* c = ManagerOf(*scene, className);
     if (!c) {
       *error = "no " + className + " in the scene";
       return nullptr;
     }
-    if (field.empty())
-      return c->gameObject();
-    const FieldInfo *f = c->typeInfo()->FindField(field);
+    if (field.empty()) return c->gameObject();
+    const FieldInfo* f = c->typeInfo()->FindField(field);
     if (!f) {
       *error = className + " has no field " + field;
       return nullptr;
@@ -192,8 +180,7 @@ GameObject *ScriptRunner::ResolveTarget(const std::string &target,
     nlohmann::json value = f->probe(*c);
     if (index >= 0) {
       if (!value.is_array() || index >= static_cast<int>(value.size())) {
-        *error =
-            className + "." + field + " has no entry " + std::to_string(index);
+        *error = className + "." + field + " has no entry " + std::to_string(index);
         return nullptr;
       }
       value = value[static_cast<size_t>(index)];
@@ -204,56 +191,51 @@ GameObject *ScriptRunner::ResolveTarget(const std::string &target,
     }
     found = scene->FindPath(value.get<std::string>());
     if (!found) {
-      *error = className + "." + field + " refers to " +
-               value.get<std::string>() + ", which is not in the scene";
+      *error = className + "." + field + " refers to " + value.get<std::string>() +
+               ", which is not in the scene";
       return nullptr;
     }
   } else {
     *error = "a target is /Path, #name, @Class or @Class.field, not " + target;
     return nullptr;
   }
-  if (!found)
-    *error = "no object " + target;
+  if (!found) *error = "no object " + target;
   return found;
 }
 
-bool ScriptRunner::Call(const std::vector<std::string> &args,
-                        std::string *error) {
+bool ScriptRunner::Call(const std::vector<std::string>& args, std::string* error) {
   if (args.size() < 3) {
     *error = "usage: call TARGET Class.Operation [ARG ...]";
     return false;
   }
-  GameObject *target = ResolveTarget(args[1], error);
-  if (!target)
-    return false;
+  GameObject* target = ResolveTarget(args[1], error);
+  if (!target) return false;
   std::string className, operation;
   if (!SplitDotted(args[2], className, operation)) {
     *error = "expected Class.Operation, not " + args[2];
     return false;
   }
-  Component *component = FindComponentByClass(*target, className);
+  Component* component = FindComponentByClass(*target, className);
   if (!component) {
     *error = "no " + className + " on " + target->Path();
     return false;
   }
   const int arity = static_cast<int>(args.size()) - 3;
-  const OperationInfo *op =
-      component->typeInfo()->FindOperation(operation, arity);
+  const OperationInfo* op = component->typeInfo()->FindOperation(operation, arity);
   if (!op) {
-    *error = className + " has no operation " + operation + " taking " +
-             std::to_string(arity) + " argument" + (arity == 1 ? "" : "s");
+    *error = className + " has no operation " + operation + " taking " + std::to_string(arity) +
+             " argument" + (arity == 1 ? "" : "s");
     return false;
   }
   std::vector<Value> values;
   for (int i = 0; i < arity; ++i) {
-    const std::string &token = args[static_cast<size_t>(3 + i)];
-    const ParamInfo &param = op->params[static_cast<size_t>(i)];
+    const std::string& token = args[static_cast<size_t>(3 + i)];
+    const ParamInfo& param = op->params[static_cast<size_t>(i)];
     Value value = ArgumentValue(token, param.kind);
     std::string why;
     if (!ValueFits(value, param, &why)) {
-      *error =
-          "argument " + std::to_string(i + 1) + " must be " + param.typeText +
-          (why != param.typeText ? " (" + why + ")" : "") + ", not " + token;
+      *error = "argument " + std::to_string(i + 1) + " must be " + param.typeText +
+               (why != param.typeText ? " (" + why + ")" : "") + ", not " + token;
       return false;
     }
     values.push_back(std::move(value));
@@ -262,14 +244,11 @@ bool ScriptRunner::Call(const std::vector<std::string> &args,
   return true;
 }
 
-GameObject *ScriptRunner::ResolveFieldTarget(const std::string &target,
-                                             const std::string &dotted,
-                                             std::string &className,
-                                             std::string &field,
-                                             std::string *error) {
-  GameObject *object = ResolveTarget(target, error);
-  if (!object)
-    return nullptr;
+GameObject* ScriptRunner::ResolveFieldTarget(const std::string& target, const std::string& dotted,
+                                             std::string& className, std::string& field,
+                                             std::string* error) {
+  GameObject* object = ResolveTarget(target, error);
+  if (!object) return nullptr;
   if (!SplitDotted(dotted, className, field)) {
     *error = "expected Class.field, not " + dotted;
     return nullptr;
@@ -277,33 +256,27 @@ GameObject *ScriptRunner::ResolveFieldTarget(const std::string &target,
   return object;
 }
 
-const FieldInfo *ScriptRunner::FindField(GameObject &object,
-                                         const std::string &className,
-                                         const std::string &field,
-                                         Component *&component,
-                                         std::string *error) {
+const FieldInfo* ScriptRunner::FindField(GameObject& object, const std::string& className,
+                                         const std::string& field, Component*& component,
+                                         std::string* error) {
   component = FindComponentByClass(object, className);
   if (!component) {
     *error = "no " + className + " on " + object.Path();
     return nullptr;
   }
-  const FieldInfo *f = component->typeInfo()->FindField(field);
-  if (!f)
-    *error = className + " has no field " + field;
+  const FieldInfo* f = component->typeInfo()->FindField(field);
+  if (!f) *error = className + " has no field " + field;
   return f;
 }
 
-bool ScriptRunner::Probe(const std::vector<std::string> &args,
-                         std::string *error) {
+bool ScriptRunner::Probe(const std::vector<std::string>& args, std::string* error) {
   if (args.size() != 3) {
     *error = "usage: get TARGET Class.field";
     return false;
   }
   std::string className, field;
-  GameObject *target =
-      ResolveFieldTarget(args[1], args[2], className, field, error);
-  if (!target)
-    return false;
+  GameObject* target = ResolveFieldTarget(args[1], args[2], className, field, error);
+  if (!target) return false;
   nlohmann::json value;
   if (className == "GameObject") {
     if (field == "activeSelf")
@@ -319,52 +292,43 @@ bool ScriptRunner::Probe(const std::vector<std::string> &args,
       return false;
     }
   } else if (className == "Material") {
-    auto *renderer = target->GetComponent<Renderer>();
-    if (!renderer || renderer->sharedMaterials().empty() ||
-        !renderer->sharedMaterials()[0]) {
+    auto* renderer = target->GetComponent<Renderer>();
+    if (!renderer || renderer->sharedMaterials().empty() || !renderer->sharedMaterials()[0]) {
       *error = "no material on " + target->Path();
       return false;
     }
     // Read without making a private copy: probing must not change what it looks
     // at.
-    const Material &m = *renderer->sharedMaterials()[0];
+    const Material& m = *renderer->sharedMaterials()[0];
     if (m.HasColor(field))
       value = FieldCodec<Color>::Probe(m.GetColor(field));
     else if (m.HasFloat(field))
       value = m.GetFloat(field);
     else {
-      *error =
-          "the material of " + target->Path() + " has no property " + field;
+      *error = "the material of " + target->Path() + " has no property " + field;
       return false;
     }
   } else {
-    Component *component = nullptr;
-    const FieldInfo *f = FindField(*target, className, field, component, error);
-    if (!f)
-      return false;
+    Component* component = nullptr;
+    const FieldInfo* f = FindField(*target, className, field, component, error);
+    if (!f) return false;
     value = f->probe(*component);
   }
-  Trace::Emit(
-      "probe",
-      {{"object", target->Path()}, {"field", args[2]}, {"value", value}});
+  Trace::Emit("probe", {{"object", target->Path()}, {"field", args[2]}, {"value", value}});
   return true;
 }
 
-bool ScriptRunner::SetField(const std::vector<std::string> &args,
-                            std::string *error) {
+bool ScriptRunner::SetField(const std::vector<std::string>& args, std::string* error) {
   if (args.size() != 4) {
     *error = "usage: set TARGET Class.field JSON";
     return false;
   }
   std::string className, field;
-  GameObject *target =
-      ResolveFieldTarget(args[1], args[2], className, field, error);
-  if (!target)
-    return false;
-  Component *component = nullptr;
-  const FieldInfo *f = FindField(*target, className, field, component, error);
-  if (!f)
-    return false;
+  GameObject* target = ResolveFieldTarget(args[1], args[2], className, field, error);
+  if (!target) return false;
+  Component* component = nullptr;
+  const FieldInfo* f = FindField(*target, className, field, component, error);
+  if (!f) return false;
   const nlohmann::json value = nlohmann::json::parse(args[3], nullptr, false);
   if (value.is_discarded()) {
     *error = "set takes a JSON value, not " + args[3];
@@ -385,7 +349,7 @@ bool ScriptRunner::SetField(const std::vector<std::string> &args,
   return true;
 }
 
-void ScriptRunner::QueueAction(std::function<bool(std::string *)> action) {
+void ScriptRunner::QueueAction(std::function<bool(std::string*)> action) {
   Step step;
   step.kind = Step::Kind::Action;
   step.action = std::move(action);
@@ -412,10 +376,9 @@ void ScriptRunner::QueueWait(double seconds) {
 // A wait counts game time. Frames in which game time stood still (time scale 0,
 // or the app in the background) count with the script's own step instead, so a
 // wait always ends.
-bool ScriptRunner::WaitIsOver(Step &wait) {
-  Scene *scene = session_.scene();
-  if (!scene || wait.seconds <= 0)
-    return true;
+bool ScriptRunner::WaitIsOver(Step& wait) {
+  Scene* scene = session_.scene();
+  if (!scene || wait.seconds <= 0) return true;
   const double now = scene->clock().time();
   if (!wait.started) {
     wait.started = true;
@@ -427,39 +390,34 @@ bool ScriptRunner::WaitIsOver(Step &wait) {
   return TimeHasPassed(now + wait.stoppedTime, wait.startTime, wait.seconds);
 }
 
-bool ScriptRunner::Queue(const std::string &rawLine, std::string *error) {
+bool ScriptRunner::Queue(const std::string& rawLine, std::string* error) {
   std::string line = rawLine;
-  if (!line.empty() && line.back() == '\r')
-    line.pop_back();
+  if (!line.empty() && line.back() == '\r') line.pop_back();
   std::vector<std::string> args;
   {
     // A '#' starts a comment only where a word starts, so "#name" targets still
     // work.
     size_t start = line.find_first_not_of(" \t");
-    if (start == std::string::npos || line[start] == '#')
-      return true;
+    if (start == std::string::npos || line[start] == '#') return true;
   }
-  if (!SplitArguments(line, args, error))
-    return false;
-  if (args.empty())
-    return true;
-  Scene *scene = session_.scene();
+  if (!SplitArguments(line, args, error)) return false;
+  if (args.empty()) return true;
+  Scene* scene = session_.scene();
   if (!scene) {
     *error = "no scene is running";
     return false;
   }
-  const std::string &command = args[0];
-  auto need = [&](size_t n, const char *usage) {
-    if (args.size() == n)
-      return true;
+  const std::string& command = args[0];
+  auto need = [&](size_t n, const char* usage) {
+    if (args.size() == n) return true;
     *error = std::string("usage: ") + usage;
     return false;
   };
-  auto input = [this]() -> EventSystem * {
-    Scene *s = session_.scene();
+  auto input = [this]() -> EventSystem* {
+    Scene* s = session_.scene();
     return s ? &s->System<EventSystem>() : nullptr;
   };
-  auto onOff = [&](const std::string &word, bool &out) {
+  auto onOff = [&](const std::string& word, bool& out) {
     if (word != "on" && word != "off") {
       *error = command + " takes on or off, not " + word;
       return false;
@@ -469,75 +427,77 @@ bool ScriptRunner::Queue(const std::string &rawLine, std::string *error) {
   };
   double number = 0;
   if (command == "wait") {
-    if (!need(2, "wait SECONDS"))
-      return false;
-    if (!ParseNumber(args[1], number) || number < 0 ||
-        number > kMaxWaitSeconds) {
-      *error = "wait takes seconds from 0 to " +
-               std::to_string(static_cast<int>(kMaxWaitSeconds)) + ", not " +
-               args[1];
+    if (!need(2, "wait SECONDS")) return false;
+    if (!ParseNumber(args[1], number) || number < 0 || number > kMaxWaitSeconds) {
+      *error = "wait takes seconds from 0 to " + std::to_string(static_cast<int>(kMaxWaitSeconds)) +
+               ", not " + args[1];
       return false;
     }
     QueueWait(number);
   } else if (command == "frames") {
-    if (!need(2, "frames N"))
-      return false;
-    if (!ParseNumber(args[1], number) || !NumberFits<int64_t>(number) ||
-        number < 0 || number > static_cast<double>(kMaxFrames)) {
-      *error = "frames takes a whole number from 0 to " +
-               std::to_string(kMaxFrames) + ", not " + args[1];
+    if (!need(2, "frames N")) return false;
+    if (!ParseNumber(args[1], number) || !NumberFits<int64_t>(number) || number < 0 ||
+        number > static_cast<double>(kMaxFrames)) {
+      *error = "frames takes a whole number from 0 to " + std::to_string(kMaxFrames) + ", not " +
+               args[1];
       return false;
     }
     QueueFrames(static_cast<int64_t>(number));
   } else if (command == "press" || command == "click") {
-    if (!need(2, "press|click TARGET"))
-      return false;
-    GameObject *target = ResolveTarget(args[1], error);
-    if (!target)
-      return false;
+    if (!need(2, "press|click TARGET")) return false;
+    GameObject* target = ResolveTarget(args[1], error);
+    if (!target) return false;
     input()->PointerDown(target);
     QueueFrames(1);
     if (command == "click") {
-      QueueAction([input](std::string *) {
-        if (EventSystem *events = input())
-          events->PointerUp();
+      QueueAction([input](std::string*) {
+        if (EventSystem* events = input()) events->PointerUp();
         return true;
       });
       QueueFrames(1);
     }
   } else if (command == "release") {
-    if (!need(1, "release"))
-      return false;
+    if (!need(1, "release")) return false;
     input()->PointerUp();
     QueueFrames(1);
-  } else if (command == "touch") {
-    if (!need(3, "touch X Y"))
-      return false;
-    double x = 0, y = 0;
-    if (!ParseNumber(args[1], x) || !ParseNumber(args[2], y) ||
-        !NumberFits<float>(x) || !NumberFits<float>(y)) {
-      *error = command + " takes a screen position in pixels, not " + args[1] +
-               " " + args[2];
+  } else if (command == "touch" || command == "move") {
+    if (args.size() != 3 && args.size() != 4) {
+      *error = "usage: " + command + " X Y [FINGER]";
       return false;
     }
-    lastTouch_ = {static_cast<float>(x), static_cast<float>(y)};
-    input()->PointerDownAt(lastTouch_.x, lastTouch_.y);
+    double x = 0, y = 0;
+    if (!ParseNumber(args[1], x) || !ParseNumber(args[2], y) || !NumberFits<float>(x) ||
+        !NumberFits<float>(y)) {
+      *error = command + " takes a screen position in pixels, not " + args[1] + " " + args[2];
+      return false;
+    }
+    int finger = 0;
+    if (args.size() == 4 && !ParseFinger(args[3], finger, error)) return false;
+    fingers_[finger] = {static_cast<float>(x), static_cast<float>(y)};
+    if (command == "touch")
+      input()->PointerDownAt(fingers_[finger].x, fingers_[finger].y, finger);
+    else
+      input()->PointerMoveAt(fingers_[finger].x, fingers_[finger].y, finger);
     QueueFrames(1);
   } else if (command == "lift") {
-    if (!need(1, "lift"))
+    if (args.size() > 2) {
+      *error = "usage: lift [FINGER]";
       return false;
-    input()->PointerUpAt(lastTouch_.x, lastTouch_.y);
+    }
+    int finger = 0;
+    if (args.size() == 2 && !ParseFinger(args[1], finger, error)) return false;
+    input()->PointerUpAt(fingers_[finger].x, fingers_[finger].y, finger);
     QueueFrames(1);
+  } else if (command == "snapshot") {
+    if (!need(2, "snapshot FILE")) return false;
+    return session_.Snapshot(args[1], error);
   } else if (command == "toggle") {
-    if (!need(3, "toggle TARGET on|off"))
-      return false;
+    if (!need(3, "toggle TARGET on|off")) return false;
     bool on = false;
-    if (!onOff(args[2], on))
-      return false;
-    GameObject *target = ResolveTarget(args[1], error);
-    if (!target)
-      return false;
-    auto *toggle = target->GetComponent<Toggle>();
+    if (!onOff(args[2], on)) return false;
+    GameObject* target = ResolveTarget(args[1], error);
+    if (!target) return false;
+    auto* toggle = target->GetComponent<Toggle>();
     if (!toggle) {
       *error = "no Toggle on " + target->Path();
       return false;
@@ -545,16 +505,14 @@ bool ScriptRunner::Queue(const std::string &rawLine, std::string *error) {
     input()->TapToggle(toggle, on);
     QueueFrames(1);
   } else if (command == "slide") {
-    if (!need(3, "slide TARGET VALUE"))
-      return false;
+    if (!need(3, "slide TARGET VALUE")) return false;
     if (!ParseNumber(args[2], number) || !NumberFits<float>(number)) {
       *error = "slide takes a number, not " + args[2];
       return false;
     }
-    GameObject *target = ResolveTarget(args[1], error);
-    if (!target)
-      return false;
-    auto *slider = target->GetComponent<Slider>();
+    GameObject* target = ResolveTarget(args[1], error);
+    if (!target) return false;
+    auto* slider = target->GetComponent<Slider>();
     if (!slider) {
       *error = "no Slider on " + target->Path();
       return false;
@@ -568,35 +526,28 @@ bool ScriptRunner::Queue(const std::string &rawLine, std::string *error) {
   } else if (command == "set") {
     return SetField(args, error);
   } else if (command == "destroy") {
-    if (!need(2, "destroy TARGET"))
-      return false;
-    GameObject *target = ResolveTarget(args[1], error);
-    if (!target)
-      return false;
+    if (!need(2, "destroy TARGET")) return false;
+    GameObject* target = ResolveTarget(args[1], error);
+    if (!target) return false;
     scene->Destroy(target);
   } else if (command == "timescale") {
-    if (!need(2, "timescale S"))
-      return false;
+    if (!need(2, "timescale S")) return false;
     if (!ParseNumber(args[1], number) || number < 0 || number > 100) {
       *error = "timescale takes a number from 0 to 100, not " + args[1];
       return false;
     }
     scene->clock().SetTimeScale(number);
   } else if (command == "background") {
-    if (!need(2, "background on|off"))
-      return false;
+    if (!need(2, "background on|off")) return false;
     bool on = false;
-    if (!onOff(args[1], on))
-      return false;
+    if (!onOff(args[1], on)) return false;
     session_.SetBackground(on);
   } else if (command == "echo") {
     std::string text;
-    for (size_t i = 1; i < args.size(); ++i)
-      text += (i > 1 ? " " : "") + args[i];
+    for (size_t i = 1; i < args.size(); ++i) text += (i > 1 ? " " : "") + args[i];
     Trace::Emit("mark", {{"text", text}});
   } else if (command == "restart") {
-    if (!need(1, "restart"))
-      return false;
+    if (!need(1, "restart")) return false;
     return session_.Restart(error);
   } else {
     *error = "unknown command " + command;
@@ -608,24 +559,21 @@ bool ScriptRunner::Queue(const std::string &rawLine, std::string *error) {
 // Reads the next line, refusing one longer than kMaxLineBytes and a script
 // longer than kMaxScriptBytes; a stream that fails to read is a failure, never
 // the script's end.
-bool ScriptRunner::ReadLine(std::string &line) {
+bool ScriptRunner::ReadLine(std::string& line) {
   line.clear();
-  if (!in_)
-    return false;
+  if (!in_) return false;
   std::istream::int_type c;
   bool any = false;
   while ((c = in_->get()) != std::istream::traits_type::eof()) {
     any = true;
     if (++bytesRead_ > kMaxScriptBytes) {
-      Fail(lineNumber_ + 1, "the script is longer than " +
-                                std::to_string(kMaxScriptBytes) + " bytes");
+      Fail(lineNumber_ + 1,
+           "the script is longer than " + std::to_string(kMaxScriptBytes) + " bytes");
       return false;
     }
-    if (c == '\n')
-      break;
+    if (c == '\n') break;
     if (line.size() >= kMaxLineBytes) {
-      Fail(lineNumber_ + 1, "the line is longer than " +
-                                std::to_string(kMaxLineBytes) + " bytes");
+      Fail(lineNumber_ + 1, "the line is longer than " + std::to_string(kMaxLineBytes) + " bytes");
       return false;
     }
     line.push_back(static_cast<char>(c));
@@ -634,20 +582,18 @@ bool ScriptRunner::ReadLine(std::string &line) {
     Fail(lineNumber_ + 1, "the script could not be read");
     return false;
   }
-  if (!any)
-    return false;
+  if (!any) return false;
   ++lineNumber_;
   return true;
 }
 
-void ScriptRunner::Fail(int line, const std::string &why) {
-  if (error_.empty())
-    error_ = name_ + ":" + std::to_string(line) + ": " + why;
+void ScriptRunner::Fail(int line, const std::string& why) {
+  if (error_.empty()) error_ = name_ + ":" + std::to_string(line) + ": " + why;
   steps_.clear();
   done_ = true;
 }
 
-void ScriptRunner::Play(std::istream &script, std::string scriptName) {
+void ScriptRunner::Play(std::istream& script, std::string scriptName) {
   in_ = &script;
   name_ = std::move(scriptName);
   lineNumber_ = 0;
@@ -665,65 +611,59 @@ bool ScriptRunner::BeforeFrame() {
         done_ = true;
         break;
       }
-      if (!Queue(line, &why))
-        Fail(lineNumber_, why);
+      if (!Queue(line, &why)) Fail(lineNumber_, why);
       continue;
     }
-    Step &step = steps_.front();
+    Step& step = steps_.front();
     switch (step.kind) {
-    case Step::Kind::Action: {
-      std::string why;
-      const int line = step.line;
-      auto action = std::move(step.action);
-      steps_.pop_front();
-      if (!action(&why))
-        Fail(line, why);
-      break;
-    }
-    case Step::Kind::Frames:
-      if (step.frames <= 0) {
+      case Step::Kind::Action: {
+        std::string why;
+        const int line = step.line;
+        auto action = std::move(step.action);
         steps_.pop_front();
+        if (!action(&why)) Fail(line, why);
         break;
       }
-      --step.frames;
-      return true;
-    case Step::Kind::Wait:
-      if (WaitIsOver(step)) {
-        steps_.pop_front();
-        break;
-      }
-      return true;
+      case Step::Kind::Frames:
+        if (step.frames <= 0) {
+          steps_.pop_front();
+          break;
+        }
+        --step.frames;
+        return true;
+      case Step::Kind::Wait:
+        if (WaitIsOver(step)) {
+          steps_.pop_front();
+          break;
+        }
+        return true;
     }
   }
   return false;
 }
 
-bool ScriptRunner::DriveToEnd(std::string *error) {
-  ScriptRunner *previous = session_.script();
+bool ScriptRunner::DriveToEnd(std::string* error) {
+  ScriptRunner* previous = session_.script();
   session_.AttachScript(this);
-  while (!done_)
-    session_.Step(session_.fixedStep());
+  while (!done_) session_.Step(session_.fixedStep());
   session_.AttachScript(previous);
-  if (failed() && error)
-    *error = error_;
+  if (failed() && error) *error = error_;
   return !failed();
 }
 
-bool ScriptRunner::Run(std::istream &script, const std::string &scriptName,
-                       std::string *error) {
+bool ScriptRunner::Run(std::istream& script, const std::string& scriptName, std::string* error) {
   Play(script, scriptName);
   return DriveToEnd(error);
 }
 
-bool ScriptRunner::RunLine(const std::string &line, std::string *error) {
+bool ScriptRunner::RunLine(const std::string& line, std::string* error) {
   ownText_.clear();
   ownText_.str(line);
   Play(ownText_, "line");
   const bool ok = DriveToEnd(error);
   // Only the reason: the caller knows which line it gave.
-  if (!ok && error && error->rfind("line:1: ", 0) == 0)
-    error->erase(0, 8);
+  if (!ok && error && error->rfind("line:1: ", 0) == 0) error->erase(0, 8);
   return ok;
 }
 
-} // namespace eng
+}  // namespace eng

@@ -32,7 +32,7 @@ class GameObject;
 struct FieldInfo;
 
 class ScriptRunner {
-public:
+ public:
   // The longest script line, and the most a script may be read in all (a typo
   // such as a script pointing at an endless file stops with a message instead
   // of eating memory).
@@ -43,34 +43,33 @@ public:
   static constexpr double kMaxWaitSeconds = 86400;
   static constexpr int64_t kMaxFrames = 86400LL * 60;
 
-  explicit ScriptRunner(AppSession &session) : session_(session) {}
+  explicit ScriptRunner(AppSession& session) : session_(session) {}
 
   // Plays `script` (kept by the caller until the runner is done) from the next
   // frame.
-  void Play(std::istream &script, std::string scriptName);
+  void Play(std::istream& script, std::string scriptName);
   // Runs the commands up to the next frame the script needs; false once it has
   // ended or failed (then no frame should run for it).
   bool BeforeFrame();
   bool done() const { return done_; }
   bool failed() const { return !error_.empty(); }
   // "script.txt:12: why", once failed.
-  const std::string &error() const { return error_; }
+  const std::string& error() const { return error_; }
 
   // Plays a whole script by stepping the session at its fixed step; true when
   // every line ran.
-  bool Run(std::istream &script, const std::string &scriptName,
-           std::string *error);
+  bool Run(std::istream& script, const std::string& scriptName, std::string* error);
   // One line, to its end; false with `error` set when it cannot run.
-  bool RunLine(const std::string &line, std::string *error);
+  bool RunLine(const std::string& line, std::string* error);
 
-  static bool SplitArguments(const std::string &line,
-                             std::vector<std::string> &out, std::string *error);
+  static bool SplitArguments(const std::string& line, std::vector<std::string>& out,
+                             std::string* error);
 
-private:
+ private:
   // What a command turns into: actions run between frames, and frames to run.
   struct Step {
     enum class Kind { Action, Frames, Wait } kind = Kind::Action;
-    std::function<bool(std::string *)> action;
+    std::function<bool(std::string*)> action;
     int64_t frames = 0;
     double seconds = 0;
     bool started = false;
@@ -78,32 +77,29 @@ private:
     int line = 0;
   };
 
-  bool ReadLine(std::string &line);
+  bool ReadLine(std::string& line);
   // Parses one line into steps; false with `error` when it cannot run.
-  bool Queue(const std::string &line, std::string *error);
-  void QueueAction(std::function<bool(std::string *)> action);
+  bool Queue(const std::string& line, std::string* error);
+  void QueueAction(std::function<bool(std::string*)> action);
   void QueueFrames(int64_t n);
   void QueueWait(double seconds);
-  bool WaitIsOver(Step &wait);
-  void Fail(int line, const std::string &why);
-  bool DriveToEnd(std::string *error);
+  bool WaitIsOver(Step& wait);
+  void Fail(int line, const std::string& why);
+  bool DriveToEnd(std::string* error);
 
-  GameObject *ResolveTarget(const std::string &target, std::string *error);
+  GameObject* ResolveTarget(const std::string& target, std::string* error);
   // TARGET and "Class.field": the object, with the two names split.
-  GameObject *ResolveFieldTarget(const std::string &target,
-                                 const std::string &dotted,
-                                 std::string &className, std::string &field,
-                                 std::string *error);
-  static const FieldInfo *FindField(GameObject &object,
-                                    const std::string &className,
-                                    const std::string &field,
-                                    Component *&component, std::string *error);
-  bool Call(const std::vector<std::string> &args, std::string *error);
-  bool Probe(const std::vector<std::string> &args, std::string *error);
-  bool SetField(const std::vector<std::string> &args, std::string *error);
+  GameObject* ResolveFieldTarget(const std::string& target, const std::string& dotted,
+                                 std::string& className, std::string& field, std::string* error);
+  static const FieldInfo* FindField(GameObject& object, const std::string& className,
+                                    const std::string& field, Component*& component,
+                                    std::string* error);
+  bool Call(const std::vector<std::string>& args, std::string* error);
+  bool Probe(const std::vector<std::string>& args, std::string* error);
+  bool SetField(const std::vector<std::string>& args, std::string* error);
 
-  AppSession &session_;
-  std::istream *in_ = nullptr;
+  AppSession& session_;
+  std::istream* in_ = nullptr;
   std::istringstream ownText_;
   std::string name_;
   int lineNumber_ = 0;
@@ -111,9 +107,10 @@ private:
   std::deque<Step> steps_;
   bool done_ = true;
   std::string error_;
-  struct {
+  struct Finger {
     float x = 0, y = 0;
-  } lastTouch_; // where the finger is: a lift happens there
+  };
+  Finger fingers_[10];  // where each finger last was: a lift happens there
 };
 
-} // namespace eng
+}  // namespace eng

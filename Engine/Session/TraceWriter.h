@@ -15,24 +15,23 @@ namespace eng {
 enum class TraceFormat { Jsonl, Text };
 
 class TraceWriter : public TraceSink, public LogSink {
-public:
+ public:
   // Attaches itself as the trace sink and a log sink; detaches when destroyed.
-  TraceWriter(std::ostream &out, TraceFormat format);
+  TraceWriter(std::ostream& out, TraceFormat format);
   ~TraceWriter() override;
-  TraceWriter(const TraceWriter &) = delete;
-  TraceWriter &operator=(const TraceWriter &) = delete;
+  TraceWriter(const TraceWriter&) = delete;
+  TraceWriter& operator=(const TraceWriter&) = delete;
 
-  void OnTrace(const nlohmann::json &event) override;
-  void OnLog(LogLevel level, std::string_view message,
-             const GameObject *context) override;
+  void OnTrace(const nlohmann::json& event) override;
+  void OnLog(LogLevel level, std::string_view message, const GameObject* context) override;
 
-  static std::string FormatText(const nlohmann::json &event);
+  static std::string FormatText(const nlohmann::json& event);
 
-private:
-  std::ostream &out_;
+ private:
+  std::ostream& out_;
   TraceFormat format_;
   double lastTime_ = 0;
   int64_t lastFrame_ = 0;
 };
 
-} // namespace eng
+}  // namespace eng

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdio>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -127,4 +128,21 @@ TEST_F(Riseeye, ResourceLoadsAreTracedOnlyWhenAsked) {
       background = e["kind"] == "sprite" && e["found"] == true;
   }
   EXPECT_TRUE(background) << loads.out.substr(0, 2000);
+}
+
+TEST_F(Riseeye, ASnapshotWritesTheDrawListForTheScreenAsked) {
+  const std::string shot = (dir.path() / "start.json").string();
+  const auto look = dir.Write("look.txt", "frames 1\nsnapshot \"" + shot + "\"\n");
+  const std::string common = "--headless --screen 720x1280 --trace - " + Common();
+  Result r = RunApp(common + " --script '" + look.string() + "'");
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::ifstream in(shot);
+  const auto snapshot = nlohmann::json::parse(in, nullptr, false);
+  ASSERT_FALSE(snapshot.is_discarded()) << "no snapshot at " << shot;
+  EXPECT_EQ(snapshot["screen"]["width"], 720);
+  EXPECT_EQ(snapshot["screen"]["height"], 1280);
+  const nlohmann::json* opener = nullptr;
+  for (const auto& item : snapshot["items"])
+    if (item["object"] == "/Canvas/OpenDevice" && item["kind"] == "image") opener = &item;
+  ASSERT_NE(opener, nullptr) << "the open control is drawn";
 }

@@ -17,7 +17,7 @@ using namespace eng;
 namespace {
 
 class SuspendLog : public AudioDevice, public VideoDevice {
-public:
+ public:
   void SetSuspended(bool suspended) override { states.push_back(suspended); }
   std::vector<bool> states;
 };
@@ -25,23 +25,21 @@ public:
 // Minimises itself at the third step and comes back at the sixth, as a window
 // would.
 class FakePlatform : public Platform {
-public:
-  AudioDevice *audio() override { return &audioLog; }
-  VideoDevice *video() override { return &videoLog; }
+ public:
+  AudioDevice* audio() override { return &audioLog; }
+  VideoDevice* video() override { return &videoLog; }
   void FlushStorage() override { ++flushes; }
-  void PumpEvents(AppSession &session) override {
+  void PumpEvents(AppSession& session) override {
     ++pumps;
-    if (pumps == 3)
-      session.SetBackground(true);
-    if (pumps == 6)
-      session.SetBackground(false);
+    if (pumps == 3) session.SetBackground(true);
+    if (pumps == 6) session.SetBackground(false);
   }
   SuspendLog audioLog, videoLog;
   int flushes = 0, pumps = 0;
 };
 
 class Session : public ::testing::Test {
-protected:
+ protected:
   Session() {
     dir.Write("Resources/index.json", R"({"version": 1, "resources": []})");
     dir.Write("Assets/Scenes/S.scene.json", R"({"objects": [{"name": "A"}]})");
@@ -55,19 +53,16 @@ protected:
   FakePlatform platform;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(Session, TheBackgroundStopsTheClockHoldsTheDevicesAndSavesTheStore) {
   AppSession session;
   std::string error;
   ASSERT_TRUE(session.Start(options, platform, &error)) << error;
-  EXPECT_EQ(&CurrentAudioDevice(),
-            static_cast<AudioDevice *>(&platform.audioLog));
-  for (int i = 0; i < 8; ++i)
-    session.Step(1.0 / 60);
+  EXPECT_EQ(&CurrentAudioDevice(), static_cast<AudioDevice*>(&platform.audioLog));
+  for (int i = 0; i < 8; ++i) session.Step(1.0 / 60);
   EXPECT_EQ(platform.pumps, 8);
-  EXPECT_EQ(session.scene()->clock().frame(), 5)
-      << "steps 3 to 5 ran in the background";
+  EXPECT_EQ(session.scene()->clock().frame(), 5) << "steps 3 to 5 ran in the background";
   EXPECT_EQ(platform.audioLog.states, (std::vector<bool>{true, false}));
   EXPECT_EQ(platform.videoLog.states, (std::vector<bool>{true, false}));
   ASSERT_EQ(trace.Count("file"), 1);
@@ -76,8 +71,7 @@ TEST_F(Session, TheBackgroundStopsTheClockHoldsTheDevicesAndSavesTheStore) {
 
   session.Shutdown();
   EXPECT_EQ(platform.flushes, 2) << "and so was the save at teardown";
-  EXPECT_NE(&CurrentAudioDevice(),
-            static_cast<AudioDevice *>(&platform.audioLog))
+  EXPECT_NE(&CurrentAudioDevice(), static_cast<AudioDevice*>(&platform.audioLog))
       << "the platform is uninstalled with the session";
 }
 
@@ -87,5 +81,5 @@ TEST_F(Session, AMissingSceneStopsTheStartWithItsMessage) {
   std::string error;
   EXPECT_FALSE(session.Start(options, platform, &error));
   EXPECT_NE(error.find("None.scene.json"), std::string::npos) << error;
-  session.Step(1.0 / 60); // nothing to run, nothing to crash
+  session.Step(1.0 / 60);  // nothing to run, nothing to crash
 }

@@ -182,7 +182,8 @@ TEST_F(Script, CommandsThatCannotRunNameTheLine) {
       {"set /Box Counter.count 1.5", "Counter.count: expected a whole number"},
       {"set /Box Counter.nope 1", "Counter has no field nope"},
       {"destroy /Nope", "no object /Nope"},
-      {"touch 10", "usage: touch X Y"},
+      {"touch 10", "usage: touch X Y [FINGER]"},
+      {"lift 12", "a finger is a number from 0 to 9, not 12"},
       {"touch 1e39 0", "touch takes a screen position"},
       {"background maybe", "background takes on or off"},
   };

@@ -6,23 +6,23 @@
 namespace eng::test {
 
 class TestPlatform : public Platform {
-public:
+ public:
   TestPlatform() { InstallPlatform(this); }
   ~TestPlatform() override { InstallPlatform(nullptr); }
-  TestPlatform(const TestPlatform &) = delete;
-  TestPlatform &operator=(const TestPlatform &) = delete;
+  TestPlatform(const TestPlatform&) = delete;
+  TestPlatform& operator=(const TestPlatform&) = delete;
 
-  AudioDevice *audio() override { return audioDevice; }
-  VideoDevice *video() override { return videoDevice; }
-  RenderDevice *render() override { return renderDevice; }
-  UrlOpener *urlOpener() override { return opener; }
+  AudioDevice* audio() override { return audioDevice; }
+  VideoDevice* video() override { return videoDevice; }
+  RenderDevice* render() override { return renderDevice; }
+  UrlOpener* urlOpener() override { return opener; }
   void FlushStorage() override { ++flushes; }
 
-  AudioDevice *audioDevice = nullptr;
-  VideoDevice *videoDevice = nullptr;
-  RenderDevice *renderDevice = nullptr;
-  UrlOpener *opener = nullptr;
+  AudioDevice* audioDevice = nullptr;
+  VideoDevice* videoDevice = nullptr;
+  RenderDevice* renderDevice = nullptr;
+  UrlOpener* opener = nullptr;
   int flushes = 0;
 };
 
-} // namespace eng::test
+}  // namespace eng::test

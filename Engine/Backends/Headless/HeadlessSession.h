@@ -11,14 +11,13 @@
 namespace eng {
 
 class HeadlessPlatform : public Platform {
-public:
-  explicit HeadlessPlatform(ScreenInfo screen = {}, int fps = 60)
-      : screen_(screen), fps_(fps) {}
+ public:
+  explicit HeadlessPlatform(ScreenInfo screen = {}, int fps = 60) : screen_(screen), fps_(fps) {}
   ScreenInfo screen() const override { return screen_; }
-  void SetScreen(const ScreenInfo &screen) { screen_ = screen; }
+  void SetScreen(const ScreenInfo& screen) { screen_ = screen; }
   double FrameDelta() override { return 1.0 / fps_; }
 
-private:
+ private:
   ScreenInfo screen_;
   int fps_;
 };
@@ -26,23 +25,22 @@ private:
 // A session on its own headless platform: what the headless app and the tests
 // run.
 class HeadlessSession : public AppSession {
-public:
+ public:
   HeadlessSession() = default;
   // Before the platform goes: teardown still reaches the devices through it.
   ~HeadlessSession() { Shutdown(); }
 
-  bool Start(const SessionOptions &options, std::string *error) {
-    platform_ = HeadlessPlatform(platform_.screen(),
-                                 options.fps > 0 ? options.fps : 60);
+  bool Start(const SessionOptions& options, std::string* error) {
+    platform_ = HeadlessPlatform(platform_.screen(), options.fps > 0 ? options.fps : 60);
     return AppSession::Start(options, platform_, error);
   }
   // One frame at the fixed step.
   void Frame() { Step(fixedStep()); }
   double frameSeconds() const { return fixedStep(); }
-  HeadlessPlatform &headlessPlatform() { return platform_; }
+  HeadlessPlatform& headlessPlatform() { return platform_; }
 
-private:
+ private:
   HeadlessPlatform platform_;
 };
 
-} // namespace eng
+}  // namespace eng
