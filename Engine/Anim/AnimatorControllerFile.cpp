@@ -1,15 +1,14 @@
 #include "Engine/Anim/AnimatorControllerFile.h"
 
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <map>
-#include <sstream>
 
 #include "Engine/Anim/LoadProblem.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Resources/Resources.h"
 #include "Engine/Scene/AssetsRoot.h"
+#include "Engine/Storage/RegularFile.h"
 
 namespace eng {
 
@@ -204,25 +203,10 @@ std::map<std::string, AnimatorControllerPtr>& Cache() {
   return cache;
 }
 
-bool ReadText(const std::filesystem::path& file, std::string& out) {
-  // Only plain files: a folder or a pipe in the file's place is not a controller.
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec)) return false;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream text;
-  text << in.rdbuf();
-  out = text.str();
-  return !in.bad();
-}
-
 AnimatorControllerPtr LoadUncached(const std::string& name, const std::string& file,
                                    std::string& error) {
   std::string text;
-  if (!ReadText(file, text)) {
-    error = file + ": cannot be read";
-    return nullptr;
-  }
+  if (!ReadRegularFile(file, kAnimationFileMaxBytes, &text, &error)) return nullptr;
   std::string problem;
   AnimatorControllerPtr c = ParseAnimatorController(text, name, &problem);
   if (!c) error = file + ": " + problem;

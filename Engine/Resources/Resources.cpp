@@ -1,12 +1,12 @@
 #include "Engine/Resources/Resources.h"
 
 #include <cmath>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Trace.h"
+#include "Engine/Storage/RegularFile.h"
+#include "Engine/Storage/Utf8.h"
 
 namespace eng {
 
@@ -75,14 +75,16 @@ bool ResourceStore::Open(const std::filesystem::path& root, std::string* error) 
   entries_.clear();
   root_ = root;
   const std::filesystem::path indexPath = root / "index.json";
-  std::ifstream in(indexPath, std::ios::binary);
-  if (!in) {
-    if (error) *error = "no resource index at " + indexPath.string();
+  const FileRead read = ReadRegularFile(indexPath, kResourceIndexMaxBytes);
+  if (read.status != FileReadStatus::Ok) {
+    if (error)
+      *error = read.status == FileReadStatus::Missing
+                   ? "no resource index at " + indexPath.string()
+                   : "the resource index " + indexPath.string() + " cannot be read (" +
+                         read.error + ")";
     return false;
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  const nlohmann::json doc = nlohmann::json::parse(text.str(), nullptr, false, true);
+  const nlohmann::json doc = nlohmann::json::parse(read.bytes, nullptr, false, true);
   if (doc.is_discarded() || !doc.is_object() || !doc.contains("resources") ||
       !doc["resources"].is_array()) {
     if (error) *error = "the resource index " + indexPath.string() + " is damaged";
@@ -99,7 +101,13 @@ bool ResourceStore::Open(const std::filesystem::path& root, std::string* error) 
     }
     const std::string path = r["path"].get<std::string>();
     const std::string file = r["file"].get<std::string>();
-    if (!IsSafePath(path) || !IsSafePath(file)) continue;
+    if (!IsSafePath(path) || !IsSafePath(file)) {
+      // Skipped, not fatal: one stray entry should not cost every other resource.
+      Log::Warning("The resource index " + indexPath.string() + " has an entry that leaves the "
+                   "resource root, skipped: path \"" + PrintableUtf8(path) + "\", file \"" +
+                   PrintableUtf8(file) + "\"");
+      continue;
+    }
     Entry e{kind, (root / file).string()};
     if (r.contains("length") && r["length"].is_number()) e.length = r["length"].get<double>();
     if (r.contains("width") && r["width"].is_number_integer()) e.width = r["width"].get<int>();
@@ -178,11 +186,11 @@ std::shared_ptr<const Asset> ResourceStore::LoadUntraced(std::string_view path, 
     }
     case AssetKind::Data: {
       auto d = std::make_shared<DataAsset>();
-      std::ifstream in(e->file, std::ios::binary);
-      if (!in) return nullptr;
-      std::stringstream text;
-      text << in.rdbuf();
-      d->text = text.str();
+      std::string why;
+      if (!ReadRegularFile(e->file, kDataTableMaxBytes, &d->text, &why)) {
+        Log::Error("Data resource \"" + std::string(path) + "\": " + why);
+        return nullptr;
+      }
       asset = d;
       break;
     }

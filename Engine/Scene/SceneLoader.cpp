@@ -1,16 +1,15 @@
 #include "Engine/Scene/SceneLoader.h"
 
-#include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
 
 #include "Engine/Core/Component.h"
 #include "Engine/Core/Scene.h"
 #include "Engine/Core/Transform.h"
 #include "Engine/Scene/AssetsRoot.h"
 #include "Engine/Scene/TypeRegistry.h"
+#include "Engine/Storage/RegularFile.h"
 
 namespace eng {
 
@@ -113,14 +112,9 @@ class FileContext : public LoadContext {
 };
 
 bool ReadJsonFile(const std::filesystem::path& file, json& out, std::string* error) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    *error = file.string() + ": cannot be read";
-    return false;
-  }
-  std::stringstream text;
-  text << in.rdbuf();
-  out = json::parse(text.str(), nullptr, false, true);
+  std::string text;
+  if (!ReadRegularFile(file, kSceneFileMaxBytes, &text, error)) return false;
+  out = json::parse(text, nullptr, false, true);
   if (out.is_discarded()) {
     *error = file.string() + ": not valid JSON";
     return false;

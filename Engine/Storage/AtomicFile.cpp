@@ -103,39 +103,9 @@ bool WriteFileAtomically(const fs::path& file, std::string_view bytes) {
 }
 
 FileRead ReadFileCapped(const fs::path& file, size_t maxBytes) {
-  FileRead result;
-  // Non-blocking so that a pipe put in the file's place cannot hang the app at open.
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    const int error = errno;
-    if (error == ENOENT || error == ENOTDIR) return result;
-    result.status = FileReadStatus::Unreadable;
-    result.error = ErrorText(error);
-    return result;
-  }
-  const auto finish = [&](FileReadStatus status, std::string error) {
-    ::close(fd);
-    result.status = status;
-    result.error = std::move(error);
-    if (status != FileReadStatus::Ok) result.bytes.clear();
-    return std::move(result);
-  };
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) return finish(FileReadStatus::Unreadable, ErrorText(errno));
-  if (!S_ISREG(info.st_mode)) return finish(FileReadStatus::Unreadable, "not a regular file");
-  char buffer[16384];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return finish(FileReadStatus::Unreadable, ErrorText(errno));
-    if (got == 0) break;
-    if (static_cast<size_t>(got) > maxBytes - result.bytes.size()) {
-      return finish(FileReadStatus::TooLarge, "larger than " + std::to_string(maxBytes) + " bytes");
-    }
-    result.bytes.append(buffer, static_cast<size_t>(got));
-  }
-  TraceFile("read", file, result.bytes.size());
-  return finish(FileReadStatus::Ok, {});
+  FileRead result = ReadRegularFile(file, maxBytes);
+  if (result.status == FileReadStatus::Ok) TraceFile("read", file, result.bytes.size());
+  return result;
 }
 
 std::optional<std::string> ReadWholeFile(const fs::path& file, size_t maxBytes) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "Engine/Storage/RegularFile.h"
+
 namespace eng {
 
 // Writes a temporary file beside `file`, flushes it to disk and renames it over `file`; the
@@ -16,16 +18,8 @@ namespace eng {
 // left as it was, an error naming the file is logged, and the result is false.
 bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes);
 
-enum class FileReadStatus { Missing, Ok, TooLarge, Unreadable };
-
-struct FileRead {
-  FileReadStatus status = FileReadStatus::Missing;
-  std::string bytes;  // the content when Ok
-  std::string error;  // why, when TooLarge or Unreadable
-};
-
-// Reads at most maxBytes; never allocates more. Logs nothing: the caller knows what a
-// missing or bad file means to it.
+// ReadRegularFile for a file of the data folder, traced when read. Logs nothing: the caller
+// knows what a missing or bad file means to it.
 FileRead ReadFileCapped(const std::filesystem::path& file, size_t maxBytes);
 
 // The content, or absent when the file is missing, unreadable or larger than maxBytes; the

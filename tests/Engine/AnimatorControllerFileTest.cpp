@@ -169,11 +169,11 @@ TEST_F(AnimatorControllerFile, NamesThatLeaveTheFolderAndMissingFilesAreRefused)
   }
   std::string error;
   EXPECT_FALSE(LoadAnimatorController("Nobody", &error));
-  EXPECT_EQ(error, FileOf("Nobody") + ": cannot be read");
+  EXPECT_EQ(error, FileOf("Nobody") + ": no such file");
 
   LogCapture log;
   EXPECT_FALSE(LoadAnimatorController("Nobody", nullptr));
-  EXPECT_EQ(log.Count(FileOf("Nobody") + ": cannot be read"), 1) << "logged when not asked for";
+  EXPECT_EQ(log.Count(FileOf("Nobody") + ": no such file"), 1) << "logged when not asked for";
 }
 
 // Enough of a scene loader to read one field.
@@ -205,7 +205,7 @@ TEST_F(AnimatorControllerFile, AnimatorControllerFieldReadsTheFileByName) {
   EXPECT_FALSE(field->load(animator, "Nobody", ctx));
   EXPECT_FALSE(field->load(animator, 3, ctx));
   ASSERT_EQ(ctx.errors.size(), 2u);
-  EXPECT_EQ(ctx.errors[0], FileOf("Nobody") + ": cannot be read");
+  EXPECT_EQ(ctx.errors[0], FileOf("Nobody") + ": no such file");
   EXPECT_EQ(ctx.errors[1], "expected the name of an animation controller, or null");
   EXPECT_TRUE(field->load(animator, nullptr, ctx));
   EXPECT_FALSE(animator.controller());

@@ -2,6 +2,7 @@
 // leave the root, and background loads.
 #include <gtest/gtest.h>
 
+#include "Engine/Core/Log.h"
 #include "Engine/Resources/Resources.h"
 #include "Engine/Video/MediaSystem.h"
 #include "tests/Support/SceneFixture.h"
@@ -60,7 +61,12 @@ TEST(Resources, LoadsByPathWithKindFilteringAndDots) {
 
 TEST(Resources, PathsThatLeaveTheRootAreRefused) {
   test::TempDir dir;
+  LogCapture log;
   ResourceStore store = OpenFixture(dir);
+  ASSERT_EQ(log.lines.size(), 1u) << "the stray index entry is named once";
+  EXPECT_EQ(log.lines[0].level, LogLevel::Warning);
+  EXPECT_NE(log.lines[0].message.find("path \"../escape\", file \"x.wav\""), std::string::npos)
+      << log.lines[0].message;
   for (const char* bad : {"../escape", "/etc/passwd", "Audio/../../x", "Audio//touch", "./Audio/touch",
                           "Audio\\touch", ""})
     EXPECT_FALSE(ResourceStore::IsSafePath(bad)) << bad;

@@ -22,11 +22,15 @@ TempDir::~TempDir() {
 
 std::filesystem::path TempDir::Write(std::string_view relative, std::string_view text) const {
   const std::filesystem::path file = path_ / relative;
+  WriteAt(file, text);
+  return file;
+}
+
+void TempDir::WriteAt(const std::filesystem::path& file, std::string_view text) {
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out << text;
-  return file;
 }
 
 }  // namespace eng::test
