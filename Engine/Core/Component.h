@@ -62,6 +62,7 @@ class Component : public Object {
   bool enabledInScene_ = false;
   bool started_ = false;
   bool startQueued_ = false;
+  bool inSceneList_ = false;  // in the scene's list of components that have been enabled
   // The registry entry, looked up once: a component's type never changes.
   mutable const TypeInfo* typeInfo_ = nullptr;
 };

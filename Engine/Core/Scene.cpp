@@ -176,8 +176,11 @@ bool Scene::HasSortingLayer(std::string_view name) const {
 void Scene::EnableComponent(Component& c) {
   if (c.enabledInScene_ || !c.enabled_ || !c.IsAlive()) return;
   c.enabledInScene_ = true;
-  if (std::find(components_.begin(), components_.end(), &c) == components_.end())
+  // A flag, not a search of the list: enabling stays constant-time however large the scene.
+  if (!c.inSceneList_) {
+    c.inSceneList_ = true;
     components_.push_back(&c);
+  }
   c.OnEnable();
   if (!c.started_ && !c.startQueued_) {
     c.startQueued_ = true;
@@ -335,11 +338,10 @@ void Scene::DestroyNow(GameObject& object) {
       roots_.erase(it);
     }
   }
-  // Forget the components before they are freed.
+  // Forget the components before they are freed (`owned` keeps them until the end here).
+  for (Component* c : all) c->inSceneList_ = false;
   components_.erase(std::remove_if(components_.begin(), components_.end(),
-                                   [&](Component* c) {
-                                     return std::find(all.begin(), all.end(), c) != all.end();
-                                   }),
+                                   [](Component* c) { return !c->inSceneList_; }),
                     components_.end());
 }
 

@@ -1,5 +1,6 @@
 #include "Engine/Scene/SceneLoader.h"
 
+#include <algorithm>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -31,10 +32,30 @@ struct Location {
   }
 };
 
+// What the files of one load have used of its limits so far.
+struct LoadBudget {
+  SceneLimits limits;
+  std::set<std::string> loadingTemplates;  // the chain of templates being built
+  int objects = 0;
+  int includes = 0;
+  size_t bytes = 0;
+};
+
+bool ReadJsonFile(const std::filesystem::path& file, json& out, std::string* error) {
+  std::string text;
+  if (!ReadRegularFile(file, kSceneFileMaxBytes, &text, error)) return false;
+  out = json::parse(text, nullptr, false, true);
+  if (out.is_discarded()) {
+    *error = file.string() + ": not valid JSON";
+    return false;
+  }
+  return true;
+}
+
 class FileContext : public LoadContext {
  public:
-  FileContext(Scene& scene, std::string file, std::set<std::string>& loading)
-      : scene_(scene), file_(std::move(file)), loading_(loading) {}
+  FileContext(Scene& scene, std::string file, LoadBudget& budget, bool isTemplate)
+      : scene_(scene), file_(std::move(file)), budget_(budget), isTemplate_(isTemplate) {}
 
   void Error(const std::string& message) override {
     if (failed_) return;
@@ -84,10 +105,13 @@ class FileContext : public LoadContext {
   }
 
   GameObject* LoadTemplateInto(const std::string& name, std::string* error);
-  std::unique_ptr<GameObject> BuildNode(const json& node, const std::string& parentPath);
+  // `depth` counts from 1 for a root; a node deeper than the limit fails the load.
+  std::unique_ptr<GameObject> BuildNode(const json& node, const std::string& parentPath, int depth);
   // A node, or {"include": "Scenes/Part.json"}: the nodes of another file in its place.
-  bool BuildNodes(const json& node, const std::string& parentPath,
+  bool BuildNodes(const json& node, const std::string& parentPath, int depth,
                   std::vector<std::unique_ptr<GameObject>>& out);
+  // A file of this load, counted against its byte budget.
+  bool ReadFile(const std::filesystem::path& file, json& out, std::string* error);
   bool BuildComponent(GameObject& object, const json& spec);
 
   bool failed() const { return failed_; }
@@ -103,7 +127,8 @@ class FileContext : public LoadContext {
   };
   Scene& scene_;
   std::string file_;
-  std::set<std::string>& loading_;
+  LoadBudget& budget_;
+  const bool isTemplate_;
   GameObject* templateRoot_ = nullptr;
   int includeDepth_ = 0;
   std::vector<Fixup> fixups_;
@@ -111,14 +136,16 @@ class FileContext : public LoadContext {
   std::string message_;
 };
 
-bool ReadJsonFile(const std::filesystem::path& file, json& out, std::string* error) {
-  std::string text;
-  if (!ReadRegularFile(file, kSceneFileMaxBytes, &text, error)) return false;
-  out = json::parse(text, nullptr, false, true);
-  if (out.is_discarded()) {
-    *error = file.string() + ": not valid JSON";
+bool FileContext::ReadFile(const std::filesystem::path& file, json& out, std::string* error) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(file, ec);
+  if (!ec && size > budget_.limits.bytes - std::min(budget_.bytes, budget_.limits.bytes)) {
+    *error = file.string() + ": the scene reads more than " + std::to_string(budget_.limits.bytes) +
+             " bytes with its includes and templates";
     return false;
   }
+  if (!ReadJsonFile(file, out, error)) return false;
+  budget_.bytes += ec ? 0 : static_cast<size_t>(size);
   return true;
 }
 
@@ -171,8 +198,18 @@ bool FileContext::BuildComponent(GameObject& object, const json& spec) {
   return true;
 }
 
-std::unique_ptr<GameObject> FileContext::BuildNode(const json& node, const std::string& parentPath) {
+std::unique_ptr<GameObject> FileContext::BuildNode(const json& node, const std::string& parentPath,
+                                                  int depth) {
   at = Location{at.file, parentPath.empty() ? "(root)" : parentPath, "", ""};
+  // Building children calls this once per level: the limit keeps the stack bounded.
+  if (depth > budget_.limits.depth) {
+    Error("objects nest deeper than " + std::to_string(budget_.limits.depth) + " levels");
+    return nullptr;
+  }
+  if (++budget_.objects > budget_.limits.objects) {
+    Error("the scene builds more than " + std::to_string(budget_.limits.objects) + " objects");
+    return nullptr;
+  }
   if (!node.is_object() || !node.contains("name") || !node["name"].is_string()) {
     Error("each object needs a \"name\"");
     return nullptr;
@@ -227,7 +264,7 @@ std::unique_ptr<GameObject> FileContext::BuildNode(const json& node, const std::
     }
     std::vector<std::unique_ptr<GameObject>> built;
     for (const auto& child : node["children"]) {
-      if (!BuildNodes(child, path, built)) return nullptr;
+      if (!BuildNodes(child, path, depth + 1, built)) return nullptr;
       at = Location{at.file, path, "", ""};
     }
     for (auto& b : built) object->AdoptChild(std::move(b));
@@ -235,17 +272,21 @@ std::unique_ptr<GameObject> FileContext::BuildNode(const json& node, const std::
   return object;
 }
 
-bool FileContext::BuildNodes(const json& node, const std::string& parentPath,
+bool FileContext::BuildNodes(const json& node, const std::string& parentPath, int depth,
                              std::vector<std::unique_ptr<GameObject>>& out) {
   if (!node.is_object() || !node.contains("include")) {
-    auto built = BuildNode(node, parentPath);
+    auto built = BuildNode(node, parentPath, depth);
     if (!built) return false;
     out.push_back(std::move(built));
     return true;
   }
   at = Location{at.file, parentPath.empty() ? "(root)" : parentPath, "", "include"};
   const json& name = node["include"];
-  if (node.size() != 1 || !name.is_string() || templateRoot_) {
+  if (isTemplate_) {
+    Error("a template is one file: includes are for scene files");
+    return false;
+  }
+  if (node.size() != 1 || !name.is_string()) {
     Error("an include is {\"include\": \"Scenes/Part.json\"} inside a scene file");
     return false;
   }
@@ -258,10 +299,14 @@ bool FileContext::BuildNodes(const json& node, const std::string& parentPath,
     Error("includes nest too deeply");
     return false;
   }
+  if (++budget_.includes > budget_.limits.includes) {
+    Error("the scene follows more than " + std::to_string(budget_.limits.includes) + " includes");
+    return false;
+  }
   const std::filesystem::path file = AssetsRoot() / relative;
   json doc;
   std::string why;
-  if (!ReadJsonFile(file, doc, &why)) {
+  if (!ReadFile(file, doc, &why)) {
     Error(why);
     return false;
   }
@@ -270,9 +315,9 @@ bool FileContext::BuildNodes(const json& node, const std::string& parentPath,
   bool ok = true;
   if (doc.is_array()) {
     for (const auto& n : doc)
-      if (!(ok = BuildNodes(n, parentPath, out))) break;
+      if (!(ok = BuildNodes(n, parentPath, depth, out))) break;
   } else {
-    ok = BuildNodes(doc, parentPath, out);
+    ok = BuildNodes(doc, parentPath, depth, out);
   }
   if (ok) at.file = outerFile;
   --includeDepth_;
@@ -286,16 +331,22 @@ GameObject* FileContext::LoadTemplateInto(const std::string& name, std::string* 
     *error = "not a template name";
     return nullptr;
   }
-  if (loading_.count(name)) {
+  if (budget_.loadingTemplates.count(name)) {
     *error = "refers to itself through its own references";
+    return nullptr;
+  }
+  // Each template named from inside a template nests one more load on the stack.
+  if (static_cast<int>(budget_.loadingTemplates.size()) >= budget_.limits.templateChain) {
+    *error = "templates name templates more than " + std::to_string(budget_.limits.templateChain) +
+             " deep";
     return nullptr;
   }
   const std::filesystem::path file = AssetsRoot() / "Prefabs" / (name + ".prefab.json");
   json doc;
-  if (!ReadJsonFile(file, doc, error)) return nullptr;
-  loading_.insert(name);
-  FileContext ctx(scene_, file.string(), loading_);
-  auto root = ctx.BuildNode(doc, "");
+  if (!ReadFile(file, doc, error)) return nullptr;
+  budget_.loadingTemplates.insert(name);
+  FileContext ctx(scene_, file.string(), budget_, true);
+  auto root = ctx.BuildNode(doc, "", 1);
   GameObject* placed = nullptr;
   if (root) {
     root->SetName(name);
@@ -303,7 +354,7 @@ GameObject* FileContext::LoadTemplateInto(const std::string& name, std::string* 
     ctx.SetTemplateRoot(placed);
     ctx.RunFixups();
   }
-  loading_.erase(name);
+  budget_.loadingTemplates.erase(name);
   if (ctx.failed()) {
     *error = ctx.message();
     return nullptr;
@@ -313,15 +364,16 @@ GameObject* FileContext::LoadTemplateInto(const std::string& name, std::string* 
 
 }  // namespace
 
-bool LoadScene(Scene& scene, const std::filesystem::path& file, std::string* error) {
+bool LoadScene(Scene& scene, const std::filesystem::path& file, std::string* error,
+               const SceneLimits& limits) {
+  LoadBudget budget{limits, {}, 0, 0, 0};
+  FileContext ctx(scene, file.string(), budget, false);
   std::string why;
   json doc;
-  if (!ReadJsonFile(file, doc, &why)) {
+  if (!ctx.ReadFile(file, doc, &why)) {
     if (error) *error = why;
     return false;
   }
-  std::set<std::string> loading;
-  FileContext ctx(scene, file.string(), loading);
   auto fail = [&](const std::string& message) {
     scene.Clear();
     if (error) *error = message;
@@ -342,15 +394,16 @@ bool LoadScene(Scene& scene, const std::filesystem::path& file, std::string* err
   }
   std::vector<std::unique_ptr<GameObject>> roots;
   for (const auto& node : doc["objects"])
-    if (!ctx.BuildNodes(node, "", roots)) return fail(ctx.message());
+    if (!ctx.BuildNodes(node, "", 1, roots)) return fail(ctx.message());
   for (auto& root : roots) scene.AddTree(std::move(root));
   if (!ctx.RunFixups()) return fail(ctx.message());
   return true;
 }
 
-GameObject* LoadTemplate(Scene& scene, const std::string& name, std::string* error) {
-  std::set<std::string> loading;
-  FileContext ctx(scene, "", loading);
+GameObject* LoadTemplate(Scene& scene, const std::string& name, std::string* error,
+                         const SceneLimits& limits) {
+  LoadBudget budget{limits, {}, 0, 0, 0};
+  FileContext ctx(scene, "", budget, false);
   std::string why;
   GameObject* t = ctx.LoadTemplateInto(name, &why);
   if (!t && error) *error = why;

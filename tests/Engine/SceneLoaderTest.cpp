@@ -164,3 +164,109 @@ TEST_F(SceneLoader, BadFilesFailWithOneMessageNamingFileObjectAndKey) {
     EXPECT_TRUE(scene->templates().empty());
   }
 }
+
+namespace {
+// {"name": "n", "children": [{"name": "n", "children": [... levels deep ...]}]}
+std::string Nested(int levels) {
+  std::string text;
+  for (int i = 0; i < levels; ++i) text += R"({"name": "n", "children": [)";
+  for (int i = 0; i < levels; ++i) text += "]}";
+  return text;
+}
+std::string PathOfLevels(int levels) {
+  std::string path;
+  for (int i = 0; i < levels; ++i) path += "/n";
+  return path;
+}
+}  // namespace
+
+// Building a node and its children call each other once per level; thousands of levels
+// overflowed the stack. The limit stops the load with the path where it stopped.
+TEST_F(SceneLoader, NestingBeyondTheDepthLimitFailsNamingFileAndPath) {
+  ASSERT_TRUE(Load(R"({"objects": [)" + Nested(64) + "]}")) << error;
+  EXPECT_NE(scene->FindPath(PathOfLevels(64)), nullptr);
+  scene->Clear();
+  for (int levels : {65, 3000, 100000}) {
+    EXPECT_FALSE(Load(R"({"objects": [)" + Nested(levels) + "]}")) << levels;
+    EXPECT_EQ(error, (dir.path() / "Scenes/Test.scene.json").string() + ": " + PathOfLevels(64) +
+                         ": objects nest deeper than 64 levels");
+    EXPECT_TRUE(scene->roots().empty());
+  }
+  dir.Write("Prefabs/Deep.prefab.json", Nested(3000));
+  EXPECT_FALSE(LoadTemplate(*scene, "Deep", &error));
+  EXPECT_EQ(error, (dir.path() / "Prefabs/Deep.prefab.json").string() + ": " + PathOfLevels(64) +
+                       ": objects nest deeper than 64 levels");
+}
+
+// Includes multiply: ten includes of a part with ten includes of a part of 2,000 objects
+// would build 200,000. Each limit of a load stops it with its own message.
+TEST_F(SceneLoader, IncludesThatMultiplyStopAtTheLimitsOfALoad) {
+  std::string objects = "[";
+  for (int i = 0; i < 2000; ++i) objects += std::string(i ? "," : "") + R"({"name": "o"})";
+  dir.Write("Scenes/Leaf.json", objects + "]");
+  std::string tenLeaves = "[", tenMiddles = "[";
+  for (int i = 0; i < 10; ++i) {
+    tenLeaves += std::string(i ? "," : "") + R"({"include": "Scenes/Leaf.json"})";
+    tenMiddles += std::string(i ? "," : "") + R"({"include": "Scenes/Middle.json"})";
+  }
+  dir.Write("Scenes/Middle.json", tenLeaves + "]");
+  const std::string scene10x10 = R"({"objects": [{"name": "Root", "children": )" + tenMiddles + "]}]}";
+  dir.Write("Prefabs/A.prefab.json", R"({"name": "A", "components": [{"type": "Wired", "figure": "prefab:B"}]})");
+  dir.Write("Prefabs/B.prefab.json", R"({"name": "B", "components": [{"type": "Wired", "figure": "prefab:C"}]})");
+  dir.Write("Prefabs/C.prefab.json", R"({"name": "C"})");
+  const std::string chained =
+      R"({"objects": [{"name": "A", "components": [{"type": "Wired", "figure": "prefab:A"}]}]})";
+
+  struct Case {
+    const char* name;
+    SceneLimits limits;
+    std::string text;
+    std::string expect;  // the end of the message
+  };
+  SceneLimits fewIncludes, fewBytes, shortChain;
+  fewIncludes.includes = 12;
+  fewBytes.bytes = 40000;  // the leaf is 28,001 bytes: the second one is too many
+  shortChain.templateChain = 2;
+  const Case cases[] = {
+      {"objects", {}, scene10x10,
+       (dir.path() / "Scenes/Leaf.json").string() + ": /Root: the scene builds more than 100000 objects"},
+      {"includes", fewIncludes, scene10x10,
+       "/Root: key \"include\": the scene follows more than 12 includes"},
+      {"bytes", fewBytes, scene10x10,
+       (dir.path() / "Scenes/Leaf.json").string() +
+           ": the scene reads more than 40000 bytes with its includes and templates"},
+      {"template chain", shortChain, chained, "templates name templates more than 2 deep"},
+  };
+  for (const Case& c : cases) {
+    error.clear();
+    EXPECT_FALSE(LoadScene(*scene, dir.Write("Scenes/Test.scene.json", c.text), &error, c.limits))
+        << c.name;
+    EXPECT_TRUE(error.size() >= c.expect.size() &&
+                error.compare(error.size() - c.expect.size(), c.expect.size(), c.expect) == 0)
+        << c.name << ": " << error;
+    EXPECT_TRUE(scene->roots().empty()) << c.name;
+  }
+  // At the limit exactly: the root and one part of ten leaves.
+  const std::string scene1x10 =
+      R"({"objects": [{"name": "Root", "children": [{"include": "Scenes/Middle.json"}]}]})";
+  SceneLimits exact;
+  exact.objects = 20000;
+  EXPECT_FALSE(LoadScene(*scene, dir.Write("Scenes/Test.scene.json", scene1x10), &error, exact));
+  exact.objects = 20001;
+  ASSERT_TRUE(LoadScene(*scene, dir.Write("Scenes/Test.scene.json", scene1x10), &error, exact))
+      << error;
+  EXPECT_EQ(scene->FindPath("/Root")->ChildCount(), 20000);
+}
+
+// A template is one file: an include inside it is refused, as the loader's rule says.
+TEST_F(SceneLoader, ATemplateCannotInclude) {
+  dir.Write("Scenes/Part.json", R"({"name": "Part"})");
+  dir.Write("Prefabs/Including.prefab.json",
+            R"({"name": "T", "children": [{"include": "Scenes/Part.json"}]})");
+  EXPECT_EQ(LoadTemplate(*scene, "Including", &error), nullptr);
+  EXPECT_EQ(error, (dir.path() / "Prefabs/Including.prefab.json").string() +
+                       ": /T: key \"include\": a template is one file: includes are for scene files");
+  EXPECT_TRUE(scene->templates().empty());
+  ASSERT_TRUE(Load(R"({"objects": [{"include": "Scenes/Part.json"}]})")) << error;
+  EXPECT_NE(scene->FindPath("/Part"), nullptr) << "a scene file still includes";
+}
