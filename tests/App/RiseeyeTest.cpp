@@ -130,7 +130,7 @@ TEST_F(Riseeye, ResourceLoadsAreTracedOnlyWhenAsked) {
   EXPECT_TRUE(background) << loads.out.substr(0, 2000);
 }
 
-TEST_F(Riseeye, ASnapshotWritesTheDrawListForTheScreenAsked) {
+TEST_F(Riseeye, AFingerWhereTheSnapshotShowsTheOpenerOpensTheDevice) {
   const std::string shot = (dir.path() / "start.json").string();
   const auto look = dir.Write("look.txt", "frames 1\nsnapshot \"" + shot + "\"\n");
   const std::string common = "--headless --screen 720x1280 --trace - " + Common();
@@ -145,4 +145,20 @@ TEST_F(Riseeye, ASnapshotWritesTheDrawListForTheScreenAsked) {
   for (const auto& item : snapshot["items"])
     if (item["object"] == "/Canvas/OpenDevice" && item["kind"] == "image") opener = &item;
   ASSERT_NE(opener, nullptr) << "the open control is drawn";
+  const auto& rect = (*opener)["rect"];
+  const double x = rect["x"].get<double>() + rect["width"].get<double>() / 2;
+  const double y = rect["y"].get<double>() + rect["height"].get<double>() / 2;
+
+  // The same start again, touched where the picture shows the control.
+  const auto touch = dir.Write("touch.txt", "frames 1\ntouch " + std::to_string(x) + " " +
+                                                std::to_string(y) +
+                                                "\nlift\nget /Canvas/OpenDevice/Hint "
+                                                "GameObject.activeSelf\n");
+  r = RunApp(common + " --script '" + touch.string() + "'");
+  ASSERT_EQ(r.status, 0) << r.out;
+  const auto probe = r.out.rfind("\"ev\":\"probe\"");
+  ASSERT_NE(probe, std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"value\":false", probe), std::string::npos)
+      << "opening the device hides the opener's glow: " << r.out.substr(probe);
+  EXPECT_NE(r.out.find("\"clip\":\"Audio/start\""), std::string::npos) << "and sounds";
 }
