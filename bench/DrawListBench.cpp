@@ -3,11 +3,11 @@
 // figure bobs). Reports the time of one build and its heap allocations once the list has
 // reached its working size; a touch's hit test on top of a build.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <system_error>
-#include <unistd.h>
 
 #include "Engine/Backends/Headless/HeadlessSession.h"
 #include "Engine/Render/DrawListBuilder.h"

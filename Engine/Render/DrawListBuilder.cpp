@@ -147,7 +147,8 @@ void RankCanvases(std::vector<CanvasEntry>& canvases) {
     for (const CanvasEntry& other : canvases) {
       if (other.behind != entry.behind) continue;
       ++sameBand;
-      if (std::tie(other.sortingOrder, other.sequence) < std::tie(entry.sortingOrder, entry.sequence))
+      if (std::tie(other.sortingOrder, other.sequence) <
+          std::tie(entry.sortingOrder, entry.sequence))
         ++before;
     }
     entry.rank = entry.behind ? before - sameBand : before + 1;
@@ -283,8 +284,8 @@ bool Fill(DrawItem& item, const Candidate& c, const Scene& scene, const CameraVi
             !ScreenCornersOf(*item.object, screen, item.corners))
           return false;
         // Lines are fontSize canvas units high, scaled with the box.
-        item.fontSize = text.fontSize * placement.canvasScale *
-                        std::hypot(placement.c, placement.d);
+        item.fontSize =
+            text.fontSize * placement.canvasScale * std::hypot(placement.c, placement.d);
       } else {
         const auto* mesh = dynamic_cast<const TextMesh*>(&text);
         Vec3 world[4];

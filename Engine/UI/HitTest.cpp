@@ -54,7 +54,8 @@ class ColliderSearch {
     const Mat4 world = parentWorld * object.transform().LocalMatrix();
     for (const auto& c : object.components()) {
       auto* box = dynamic_cast<const BoxCollider2D*>(c.get());
-      if (!box || !box->IsAlive() || !box->enabled() || !ColliderHolds(*box, world, point_)) continue;
+      if (!box || !box->IsAlive() || !box->enabled() || !ColliderHolds(*box, world, point_))
+        continue;
       const int drawn = TopmostItemOf(object);
       if (!found_ || std::tie(drawn, sequence_) >= std::tie(foundDrawn_, foundSequence_)) {
         found_ = &object;

@@ -136,7 +136,8 @@ class DrawOrder : public DrawWorld {
     DrawList list;
     BuildDrawList(own, list);
     std::vector<Drawn> drawn;
-    for (const DrawItem& item : list.items) drawn.push_back({item.object->name(), item.canvasOrder});
+    for (const DrawItem& item : list.items)
+      drawn.push_back({item.object->name(), item.canvasOrder});
     return drawn;
   }
 };
@@ -235,18 +236,48 @@ TEST_F(DrawWorld, WorldItemsAreWhereTheCameraShowsThem) {
   GameObject* holder = Object("Holder");
   holder->transform().SetLocalPosition({0, -1, 0});
   holder->transform().SetLocalScale({0.5f, 0.5f, 1});
+  // clang-format off: one case a line
   const Case cases[] = {
       // 1 unit scaled 2 = 384 px about (540 + 192, 960 - 384).
-      {"Doubled", "Image/Test/Square", {1, 2, 0}, {}, {2, 2, 1}, nullptr, {540, 384, 384, 384}, {540, 384}},
+      {"Doubled",
+       "Image/Test/Square",
+       {1, 2, 0},
+       {},
+       {2, 2, 1},
+       nullptr,
+       {540, 384, 384, 384},
+       {540, 384}},
       // 1 x 2 units standing on its pivot at the origin.
-      {"Standing", "Image/Test/Feet", {0, 0, 0}, {}, {1, 1, 1}, nullptr, {444, 576, 192, 384}, {444, 576}},
+      {"Standing",
+       "Image/Test/Feet",
+       {0, 0, 0},
+       {},
+       {1, 1, 1},
+       nullptr,
+       {444, 576, 192, 384},
+       {444, 576}},
       // 2 x 1 units turned a quarter anticlockwise: its top-left (-1, 0.5) goes to (-0.5, -1).
-      {"Turned", "Image/Test/Bar", {0, 0, 0}, {0, 0, 90}, {1, 1, 1}, nullptr, {444, 768, 192, 384}, {444, 1152}},
+      {"Turned",
+       "Image/Test/Bar",
+       {0, 0, 0},
+       {0, 0, 90},
+       {1, 1, 1},
+       nullptr,
+       {444, 768, 192, 384},
+       {444, 1152}},
       // At (2, 0) under a holder at (0, -1) scaled 0.5: world (1, -1), half a unit wide.
-      {"Held", "Image/Test/Square", {2, 0, 0}, {}, {1, 1, 1}, "Holder", {684, 1104, 96, 96}, {684, 1104}},
+      {"Held",
+       "Image/Test/Square",
+       {2, 0, 0},
+       {},
+       {1, 1, 1},
+       "Holder",
+       {684, 1104, 96, 96},
+       {684, 1104}},
       // A mesh quad is its size, centred: (-2.75 … -1.25) x (-0.25 … 0.25).
       {"Quad", nullptr, {-2, 0, 0}, {}, {1, 1, 1}, nullptr, {12, 912, 288, 96}, {12, 912}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     GameObject* o = Object(c.name, c.parent ? holder : nullptr);
     o->transform().SetLocalPosition(c.position);
@@ -487,13 +518,15 @@ TEST_F(DrawWorld, SnapshotsSayWhatEachItemIsAndWhere) {
   const nlohmann::json& quad = shot["items"][0];
   EXPECT_EQ(quad["object"], "/Lens");
   EXPECT_EQ(quad["kind"], "mesh");
-  EXPECT_EQ(quad["rect"], nlohmann::json::parse(R"({"x": 444, "y": 864, "width": 192, "height": 192})"));
+  EXPECT_EQ(quad["rect"],
+            nlohmann::json::parse(R"({"x": 444, "y": 864, "width": 192, "height": 192})"));
   EXPECT_EQ(quad["layer"], "Default");
   EXPECT_EQ(quad["queue"], 3010);
   EXPECT_EQ(quad["shader"], "lensGradient");
   EXPECT_EQ(quad["material"]["name"], "LensGradient");
   EXPECT_EQ(quad["material"]["floats"]["_GlowIntensity"], 8.0) << "glow above 1 kept";
-  EXPECT_EQ(quad["material"]["colors"]["_GradientColorA"], nlohmann::json::parse("[2, 0.25, 0.5, 1]"));
+  EXPECT_EQ(quad["material"]["colors"]["_GradientColorA"],
+            nlohmann::json::parse("[2, 0.25, 0.5, 1]"));
   EXPECT_EQ(quad["mask"], "none");
 
   const nlohmann::json& sprite = shot["items"][1];
@@ -509,7 +542,8 @@ TEST_F(DrawWorld, SnapshotsSayWhatEachItemIsAndWhere) {
   EXPECT_EQ(line["kind"], "text");
   EXPECT_EQ(line["text"], "Stand tall.");
   EXPECT_EQ(line["canvasOrder"], 1);
-  EXPECT_EQ(line["rect"], nlohmann::json::parse(R"({"x": 0, "y": 0, "width": 1080, "height": 1920})"))
+  EXPECT_EQ(line["rect"],
+            nlohmann::json::parse(R"({"x": 0, "y": 0, "width": 1080, "height": 1920})"))
       << "a UI object without a rectangle fills its canvas";
 
   // A folder that is a file: nothing written, one message, the failure reported.

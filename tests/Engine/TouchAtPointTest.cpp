@@ -63,7 +63,12 @@ const ScreenSize kSizes[] = {
     // 720 / 1080 = 1280 / 1920 = 2/3; 128 px a unit.
     {"ShortPhone", 720, 1280, 2.0f / 3, {293.33f, 573.33f, 133.33f, 66.67f}, {328, 224, 64, 64}},
     // 2048 / 1920 = 16/15 (1536 / 1080 is more); 2048 / 10 = 204.8 px a unit.
-    {"Tablet", 1536, 2048, 16.0f / 15, {661.33f, 917.33f, 213.33f, 106.67f}, {716.8f, 358.4f, 102.4f, 102.4f}},
+    {"Tablet",
+     1536,
+     2048,
+     16.0f / 15,
+     {661.33f, 917.33f, 213.33f, 106.67f},
+     {716.8f, 358.4f, 102.4f, 102.4f}},
 };
 
 class Touch : public test::SceneFixture, public ::testing::WithParamInterface<ScreenSize> {
@@ -182,7 +187,8 @@ TEST_P(Touch, ControlsAndSpritesAreWhereTheFixtureSays) {
     ADD_FAILURE() << name << " is not drawn";
     return ScreenRect{};
   };
-  for (const auto& [name, expected] : {std::pair{"Ok", GetParam().ok}, std::pair{"Gem", GetParam().gem}}) {
+  for (const auto& [name, expected] :
+       {std::pair{"Ok", GetParam().ok}, std::pair{"Gem", GetParam().gem}}) {
     const ScreenRect got = rectOf(name);
     EXPECT_NEAR(got.x, expected.x, 0.01) << name;
     EXPECT_NEAR(got.y, expected.y, 0.01) << name;
@@ -199,7 +205,9 @@ TEST_P(Touch, FindsTheTargetAFingerWould) {
   };
   const Case cases[] = {
       {"a button over its panel", {0, 50}, "Ok"},
-      {"the panel beside the button: an image with no control still takes it", {150, -100}, "Panel"},
+      {"the panel beside the button: an image with no control still takes it",
+       {150, -100},
+       "Panel"},
       {"the canvas with the higher sorting order, though made first", {-300, 300}, "Cover"},
       {"through a canvas whose raycaster is off", {300, 300}, "Beneath"},
       {"a control over a collider", {-300, -384}, "Guard"},
@@ -253,16 +261,26 @@ TEST_P(Touch, ASecondFingerNeverStealsThePress) {
        {{Step::Down, ok, 0}, {Step::Down, beneath, 1}, {Step::Up, beneath, 1}, {Step::Up, ok, 0}},
        {"click Ok"}},
       {"the first lifts first: the second finger still completes nothing",
-       {{Step::Down, ok, 0}, {Step::Down, beneath, 1}, {Step::Up, ok, 0}, {Step::Up, beneath, 1},
-        {Step::Down, beneath, 1}, {Step::Up, beneath, 1}},
+       {{Step::Down, ok, 0},
+        {Step::Down, beneath, 1},
+        {Step::Up, ok, 0},
+        {Step::Up, beneath, 1},
+        {Step::Down, beneath, 1},
+        {Step::Up, beneath, 1}},
        {"click Ok", "click Beneath"}},
       {"a second finger on a collider while the first holds another",
-       {{Step::Down, gem, 2}, {Step::Down, rock, 5}, {Step::Move, ok, 5}, {Step::Up, rock, 5},
+       {{Step::Down, gem, 2},
+        {Step::Down, rock, 5},
+        {Step::Move, ok, 5},
+        {Step::Up, rock, 5},
         {Step::Up, gem, 2}},
        {"down Gem", "up Gem"}},
       {"a second finger never drags the slider the first one holds",
-       {{Step::Down, {-150, -700}, 0}, {Step::Down, {150, -700}, 1}, {Step::Move, {300, -700}, 1},
-        {Step::Up, {300, -700}, 1}, {Step::Up, {-150, -700}, 0}},
+       {{Step::Down, {-150, -700}, 0},
+        {Step::Down, {150, -700}, 1},
+        {Step::Move, {300, -700}, 1},
+        {Step::Up, {300, -700}, 1},
+        {Step::Up, {-150, -700}, 0}},
        {"value 2.5"}},
   };
   for (const Case& c : cases) {

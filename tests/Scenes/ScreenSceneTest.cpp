@@ -17,6 +17,7 @@
 #include "Engine/Input/Collider2D.h"
 #include "Engine/Render/DrawListBuilder.h"
 #include "Engine/Render/Renderer.h"
+#include "Engine/Render/Snapshot.h"
 #include "Engine/UI/Canvas.h"
 #include "Engine/UI/Controls.h"
 #include "Engine/UI/EventSystem.h"
@@ -105,8 +106,8 @@ class ScreenScene : public test::DefaultScene, public ::testing::WithParamInterf
   }
   // The item's centre and size against the world box by hand, `width` x `height` world units
   // about (x, y).
-  void ExpectWorldBox(const DrawList& list, const std::string& path, float x, float y,
-                      float width, float height) {
+  void ExpectWorldBox(const DrawList& list, const std::string& path, float x, float y, float width,
+                      float height) {
     const DrawItem* item = Item(list, path);
     if (!item) return;
     const Vec2 centre = Pixel(x, y);
@@ -154,7 +155,8 @@ class ScreenScene : public test::DefaultScene, public ::testing::WithParamInterf
       const float hx = box->size.x / 2, hy = box->size.y / 2;
       const Vec2 local[4] = {{-hx, hy}, {hx, hy}, {hx, -hy}, {-hx, -hy}};
       for (int i = 0; i < 4; ++i) {
-        const Vec3 p = world.TransformPoint({box->offset.x + local[i].x, box->offset.y + local[i].y, 0});
+        const Vec3 p =
+            world.TransformPoint({box->offset.x + local[i].x, box->offset.y + local[i].y, 0});
         corners[i] = Pixel(p.x, p.y);
       }
       float left = corners[0].x, right = left, top = corners[0].y, bottom = top;
@@ -202,12 +204,20 @@ TEST_P(ScreenScene, WithTheDeviceOpen) {
   ExpectWorldBox(list, "/World/Device/Img", 0, 4.9f, 3.84f, 4.8f);
   // The lens: a 1.48 quad 0.28 above the body's centre, both scaled 1.6 with it.
   ExpectWorldBox(list, "/World/Device/Img/Lens", 0, 4.9f + 0.28f * 1.6f, 2.368f, 2.368f);
-  if (const DrawItem* lens = Item(list, "/World/Device/Img/Lens")) {
-    EXPECT_EQ(lens->shader, ShaderKind::LensGradient);
-    ASSERT_NE(lens->material, nullptr);
-    EXPECT_TRUE(lens->material->HasColor("_GradientColorA"));
-    EXPECT_TRUE(lens->material->HasFloat("_GlowIntensity"));
+  // The lens in the snapshot: its gradient shader with the colours and glow it has now.
+  const nlohmann::json shot = SnapshotJson(list);
+  int lenses = 0;
+  for (const auto& item : shot["items"]) {
+    if (item["object"] != "/World/Device/Img/Lens") continue;
+    ++lenses;
+    EXPECT_EQ(item["kind"], "mesh");
+    EXPECT_EQ(item["shader"], "lensGradient");
+    EXPECT_EQ(item["material"]["shader"], "lensGradient");
+    EXPECT_TRUE(item["material"]["colors"].contains("_GradientColorA"));
+    EXPECT_TRUE(item["material"]["colors"].contains("_GradientColorB"));
+    EXPECT_TRUE(item["material"]["floats"]["_GlowIntensity"].is_number());
   }
+  EXPECT_EQ(lenses, 1);
 
   // A press brings the first figure onto its anchor at (0, 10.2); a voice line its subtitle.
   Run({"press /World/Device/Img/Button", "release", "wait 2.5", "click /Canvas/Voice", "frames 1"});
@@ -258,6 +268,21 @@ TEST_P(ScreenScene, WithTheCardWallOpen) {
   EXPECT_EQ(colliders.size(), 58u) << "every card of the roster is up";
   // The cards are drawn over the device; only they and the controls answer.
   ExpectEverythingTouchable("wall open", "/World/Device");
+
+  // The snapshot names each card's layer and picture.
+  DrawList list;
+  BuildDrawList(scene(), list);
+  const nlohmann::json shot = SnapshotJson(list);
+  int cards = 0;
+  for (const auto& item : shot["items"]) {
+    if (!item["object"].is_string()) continue;
+    const std::string path = item["object"];
+    if (!path.starts_with("/World/Wall/Ani/Group")) continue;
+    ++cards;
+    EXPECT_EQ(item["layer"], "Card") << path;
+    EXPECT_EQ(item["sprite"], "Image/Card/" + path.substr(path.rfind('/') + 1)) << path;
+  }
+  EXPECT_EQ(cards, 58);
 }
 
 TEST_P(ScreenScene, WhileAVideoPlaysOnlyItsSkipControlAnswers) {
