@@ -37,7 +37,8 @@ class SdlPlatform : public Platform {
 
   // Draws `list` and writes what it drew as a PNG, without showing it (the next frame is
   // drawn afresh anyway).
-  bool WriteScreenshot(const DrawList& list, const std::filesystem::path& png, std::string* error);
+  bool WriteScreenshot(const DrawList& list, const std::filesystem::path& png,
+                       std::string* error) override;
   // Frames drawn and shown so far.
   int64_t framesDrawn() const { return device_.frames; }
   GlRenderer& renderer() { return device_.renderer; }
