@@ -1,8 +1,8 @@
-// The default scene on a tall phone, a short phone and a tablet: at start, with the device
-// open, with the ring open and with the card wall open, everything a person can touch is on
-// the screen and a touch at its centre reaches it; the device, its lens, the figure and the
-// subtitle line stand where the scene puts them; and while a video plays only its skip
-// control answers.
+// The default scene on a tall phone (with a notch and a home bar), a short phone and a tablet
+// (with small insets): at start, with the device open, with the ring open, with the card wall
+// open and with the settings open, everything a person can touch is on the screen and a touch
+// at its centre reaches it; the device, its lens, the figure and the subtitle line stand
+// where the scene puts them; and while a video plays only its skip control answers.
 //
 // The camera rests at (0, 5) with orthographic size 10. By its fit rule a world unit is
 // min(width / 11.25, height / 20) pixels: 96 on 1080 x 2340, 64 on 720 x 1280, 102.4 on
@@ -31,14 +31,15 @@ namespace {
 struct Phone {
   const char* name;
   int width, height;
+  SafeArea insets;  // a notch and a home bar; the world's fit ignores them
   float pixelsPerUnit;
 };
 void PrintTo(const Phone& p, std::ostream* os) { *os << p.name; }
 
 const Phone kPhones[] = {
-    {"TallPhone", 1080, 2340, 96},
-    {"ShortPhone", 720, 1280, 64},
-    {"Tablet", 1536, 2048, 102.4f},
+    {"TallPhone", 1080, 2340, {132, 0, 63, 0}, 96},
+    {"ShortPhone", 720, 1280, {}, 64},
+    {"Tablet", 1536, 2048, {48, 0, 40, 0}, 102.4f},
 };
 
 constexpr float kSlack = 0.5f;  // pixels of rounding
@@ -68,7 +69,7 @@ class ScreenScene : public test::DefaultScene, public ::testing::WithParamInterf
  protected:
   void SetUp() override {
     session.headlessPlatform().SetScreen(
-        {.width = GetParam().width, .height = GetParam().height, .safeArea = {}});
+        {.width = GetParam().width, .height = GetParam().height, .safeArea = GetParam().insets});
     DefaultScene::SetUp();
     Run({"frames 2"});
   }
