@@ -33,13 +33,19 @@ struct Phone {
   int width, height;
   SafeArea insets;  // a notch and a home bar; the world's fit ignores them
   float pixelsPerUnit;
+  // The subtitle line: 662 x 120 reference pixels, its centre 155 left of the middle and 94
+  // below the top of the safe area, at the canvas's scale min(width / 1080, height / 1920).
+  ScreenRect subtitle;
 };
 void PrintTo(const Phone& p, std::ostream* os) { *os << p.name; }
 
 const Phone kPhones[] = {
-    {"TallPhone", 1080, 2340, {132, 0, 63, 0}, 96},
-    {"ShortPhone", 720, 1280, {}, 64},
-    {"Tablet", 1536, 2048, {48, 0, 40, 0}, 102.4f},
+    // Scale 1: centre (540 - 155, 132 + 94).
+    {"TallPhone", 1080, 2340, {132, 0, 63, 0}, 96, {54, 166, 662, 120}},
+    // Scale 2/3: centre (360 - 103.33, 62.67), 441.33 x 80.
+    {"ShortPhone", 720, 1280, {}, 64, {36, 22.67f, 441.33f, 80}},
+    // Scale 16/15: centre (768 - 165.33, 48 + 100.27), 706.13 x 128.
+    {"Tablet", 1536, 2048, {48, 0, 40, 0}, 102.4f, {249.6f, 84.27f, 706.13f, 128}},
 };
 
 constexpr float kSlack = 0.5f;  // pixels of rounding
@@ -240,6 +246,11 @@ TEST_P(ScreenScene, WithTheDeviceOpen) {
   const DrawItem* subtitle = Item(list, "/Canvas/Subtitle");
   if (subtitle) {
     EXPECT_FALSE(subtitle->text.empty());
+    const ScreenRect& expected = GetParam().subtitle;
+    EXPECT_NEAR(subtitle->bounds.x, expected.x, kSlack);
+    EXPECT_NEAR(subtitle->bounds.y, expected.y, kSlack);
+    EXPECT_NEAR(subtitle->bounds.width, expected.width, kSlack);
+    EXPECT_NEAR(subtitle->bounds.height, expected.height, kSlack);
     ExpectInside(subtitle->bounds, "the subtitle");
   }
   ExpectEverythingTouchable("with a figure and a subtitle");
