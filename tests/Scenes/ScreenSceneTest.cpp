@@ -260,6 +260,25 @@ TEST_P(ScreenScene, WithTheSettingsOpen) {
   Run({"toggle /Canvas/SettingsButton on", "frames 1"});
   ASSERT_TRUE(scene().FindPath("/Canvas/Settings/Panel")->activeInHierarchy());
   ExpectEverythingTouchable("settings open", "/World/Device/Img");
+
+  // A finger along the volume slider (0 … 1): pressed a quarter along, lifted at three
+  // quarters, on its middle line.
+  GameObject* volume = scene().FindPath("/Canvas/Settings/Panel/VolumeSlider");
+  ASSERT_NE(volume, nullptr);
+  Vec2 c[4];
+  ASSERT_TRUE(ScreenCornersOf(*volume, scene().screen(), c));
+  const auto along = [&](float t) {
+    return Vec2{Lerp((c[0].x + c[3].x) / 2, (c[1].x + c[2].x) / 2, t),
+                Lerp((c[0].y + c[3].y) / 2, (c[1].y + c[2].y) / 2, t)};
+  };
+  EventSystem& events = scene().System<EventSystem>();
+  events.PointerDownAt(along(0.25f).x, along(0.25f).y);
+  Run({"frames 1"});
+  EXPECT_NEAR(volume->GetComponent<Slider>()->value(), 0.25f, 1e-4);
+  events.PointerMoveAt(along(0.75f).x, along(0.75f).y);
+  events.PointerUpAt(along(0.75f).x, along(0.75f).y);
+  Run({"frames 1"});
+  EXPECT_NEAR(volume->GetComponent<Slider>()->value(), 0.75f, 1e-4);
 }
 
 TEST_P(ScreenScene, WithTheRingOpen) {
