@@ -12,17 +12,17 @@ namespace timeline {
 namespace {
 
 constexpr double kGutter = 180;      // row names left of the time axis
-constexpr double kMaxPixels = 30000;  // of time in the whole picture
+constexpr double kMaxPixels = 16000;  // of time in the whole picture
 constexpr double kDefaultScale = 40;  // pixels a second for short runs
 constexpr double kShortRunPixels = 480;  // the least a run is drawn across
 constexpr double kMostZoom = 2400;       // pixels a second at most
-constexpr int kMarkLanes = 3;
+constexpr int kMarkLanes = 4;
 constexpr double kMarkGap = 8;  // pixels between a mark's label and the next guide
 constexpr int kMaxSoundLanes = 3;
 constexpr double kLaneHeight = 15;
 constexpr double kMergeGap = 6;  // pixels between repeats of a sound that make one bar
-constexpr double kTickGroup = 3;  // pixels within which ticks are one tick
-constexpr int kTitleDetails = 6;
+constexpr double kTickGroup = 4;  // pixels within which ticks are one tick
+constexpr int kTitleDetails = 3;
 
 enum class RowKind { Band, Line, Watch, Channel, Video, Blocked, Ticks };
 
@@ -272,50 +272,61 @@ class Strip {
     }
   }
 
+  // A band is runs of pixel columns: steps narrower than a column give way to the next one
+  // in it, and neighbours that paint the same make one rectangle. The strip above 1 merges
+  // on its own, as it changes less often than the colour.
   void DrawBand(const Row& row, double y) {
     auto track = run_.materials.find(row.key);
     if (track == run_.materials.end()) return;
     auto steps = track->second.colors.find(row.property);
     if (steps == track->second.colors.end()) return;
-    Append("<g class=\"band\" data-object=\"" + Escape(row.key) + "\" data-property=\"" +
-           Escape(row.property) + "\">");
-    struct Pending {
-      long x0 = 0, x1 = 0;
-      Paint paint;
+    struct Piece {
+      long x0, x1;
       Rgba raw;
-      double t0 = 0, t1 = 0;
-      bool open = false;
-    } pending;
-    auto flush = [&] {
-      if (!pending.open) return;
-      const std::string box = "\" y=\"" + Num(y + 1) + "\" width=\"" +
-                              std::to_string(pending.x1 - pending.x0) + "\" height=\"14\"";
-      Append("<rect x=\"" + std::to_string(pending.x0) + box + " fill=\"" + pending.paint.fill +
-             "\">");
-      // Hover titles only on rectangles wide enough to point at: they are most of the bytes.
-      if (pending.x1 - pending.x0 >= 3)
-        Append(Title(row.property + " " + ColorText(pending.raw) + " from " + Seconds(pending.t0) +
-                     " to " + Seconds(pending.t1)));
-      Append("</rect>");
-      if (pending.paint.over > 0)
-        Append("<rect class=\"over\" x=\"" + std::to_string(pending.x0) + "\" y=\"" + Num(y + 1) +
-               "\" width=\"" + std::to_string(pending.x1 - pending.x0) +
-               "\" height=\"3\" opacity=\"" + Num(pending.paint.over) + "\"/>");
-      pending.open = false;
+      Paint paint;
+      double t0, t1;
     };
+    std::vector<Piece> pieces;
     ForEachHeld(steps->second, [&](const Step<Rgba>& s, double start, double end) {
       const long x0 = std::lround(X(start)), x1 = std::lround(X(end));
-      if (x1 <= x0) return;
-      const Paint paint = PaintOf(s.value);
-      if (pending.open && pending.paint == paint && pending.x1 == x0) {
-        pending.x1 = x1;
-        pending.t1 = end;
-        return;
-      }
-      flush();
-      pending = {x0, x1, paint, s.value, start, end, true};
+      if (x1 > x0) pieces.push_back({x0, x1, s.value, PaintOf(s.value), start, end});
     });
-    flush();
+    Append("<g class=\"band\" data-object=\"" + Escape(row.key) + "\" data-property=\"" +
+           Escape(row.property) + "\" transform=\"translate(0 " + Num(y + 1) + ")\">");
+    auto runs = [&](auto same, auto draw) {
+      for (size_t i = 0; i < pieces.size();) {
+        size_t j = i + 1;
+        while (j < pieces.size() && pieces[j].x0 == pieces[j - 1].x1 && same(pieces[i], pieces[j])) ++j;
+        draw(pieces[i], pieces[j - 1]);
+        i = j;
+      }
+    };
+    runs([](const Piece& a, const Piece& b) { return a.paint.fill == b.paint.fill; },
+         [&](const Piece& first, const Piece& last) {
+           const long width = last.x1 - first.x0;
+           const std::string rect = "<rect x=\"" + std::to_string(first.x0) + "\" width=\"" +
+                                    std::to_string(width) + "\" height=\"14\" fill=\"" +
+                                    first.paint.fill + "\"";
+           // Hover titles only where there is room to point: they would be most of the bytes.
+           if (width < 3) Append(rect + "/>");
+           else
+             Append(rect + ">" +
+                    Title(row.property + " " + ColorText(first.raw) + " from " +
+                          Seconds(first.t0) + " to " + Seconds(last.t1)) +
+                    "</rect>");
+         });
+    // One path for each level of the strip: it changes nearly every column in a fast light
+    // sequence, and a subpath costs a third of a rectangle.
+    std::map<double, std::string> over;
+    runs([](const Piece& a, const Piece& b) { return a.paint.over == b.paint.over; },
+         [&](const Piece& first, const Piece& last) {
+           if (first.paint.over <= 0) return;
+           over[first.paint.over] += "M" + std::to_string(first.x0) + " 0h" +
+                                     std::to_string(last.x1 - first.x0) + "v3H" +
+                                     std::to_string(first.x0) + "z";
+         });
+    for (const auto& [level, d] : over)
+      Append("<path class=\"over\" opacity=\"" + Num(level) + "\" d=\"" + d + "\"/>");
     Append("</g>");
   }
 

@@ -6,7 +6,7 @@
 // for each audio channel, the video players, the stretches with input blocked, and ticks for
 // triggers, spawns, destroys and warnings.
 //
-// Long runs stay small: the scale shrinks so the picture holds at most about 30,000 pixels
+// Long runs stay small: the scale shrinks so the picture holds at most about 16,000 pixels
 // of time, colour frames that look the same are one rectangle and a pixel column holds at
 // most one, repeated sounds close together are one bar with a count, and ticks in one pixel
 // column are one tick. Labels go where they fit without touching another; every element

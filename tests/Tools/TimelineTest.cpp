@@ -187,16 +187,22 @@ TEST(Timeline, TheColourBandShowsTheSampledColourAtItsHueWithTheBrightnessAboveO
   };
   int colours = 0;
   for (const auto& r : band->children)
-    if (r->Attr("class").empty()) ++colours;
+    if (r->name == "rect") ++colours;
   EXPECT_EQ(colours, 3);
   for (const Expected& e : table) {
     SCOPED_TRACE(e.t);
     const double x = p.X(e.t);
     std::string fill, over;
     for (const auto& r : band->children) {
-      if (!(r->Number("x") <= x && x < r->Number("x") + r->Number("width"))) continue;
-      if (r->Attr("class") == "over") over = r->Attr("opacity");
-      else fill = r->Attr("fill");
+      if (r->name == "rect" && r->Number("x") <= x && x < r->Number("x") + r->Number("width"))
+        fill = r->Attr("fill");
+      // The strip above 1: a path of "M<x> 0h<width>v3H<x>z" boxes for each opacity.
+      if (r->name != "path" || r->Attr("class") != "over") continue;
+      std::istringstream d(r->Attr("d"));
+      char m, h, v, H, z;
+      double x0, y0, w, dy, back;
+      while (d >> m >> x0 >> y0 >> h >> w >> v >> dy >> H >> back >> z)
+        if (x0 <= x && x < x0 + w) over = r->Attr("opacity");
     }
     EXPECT_EQ(fill, e.fill);
     EXPECT_EQ(over, e.over);
