@@ -7,6 +7,7 @@
 #include "Engine/Render/Snapshot.h"
 #include "Engine/Scene/AssetsRoot.h"
 #include "Engine/Scene/SceneLoader.h"
+#include "Engine/Scene/TraceSampler.h"
 #include "Engine/Session/ScriptRunner.h"
 #include "Engine/Storage/DataFolder.h"
 #include "Engine/Video/MediaSystem.h"
@@ -54,6 +55,7 @@ bool AppSession::LoadScene(std::string* error) {
   // player.
   scene_->System<MediaSystem>();
   scene_->BeginPlay();
+  StartTraceSamples(*scene_);
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include "Engine/Core/Scene.h"
 #include "Engine/Core/Trace.h"
 #include "Engine/Render/Renderer.h"
+#include "Engine/Scene/ClassLookup.h"
 #include "Engine/Scene/TypeRegistry.h"
 #include "Engine/Session/AppSession.h"
 #include "Engine/UI/Controls.h"
@@ -57,32 +58,6 @@ bool ParseFinger(const std::string& word, int& finger, std::string* error) {
   }
   finger = static_cast<int>(n);
   return true;
-}
-
-// The first component of that class in scene order, shown objects before hidden
-// ones.
-Component* FirstOfClass(const Scene& scene, const std::string& className) {
-  Component* hidden = nullptr;
-  std::function<Component*(const GameObject&)> walk = [&](const GameObject& o) -> Component* {
-    if (!o.IsAlive()) return nullptr;
-    if (Component* c = FindComponentByClass(o, className)) {
-      if (o.activeInHierarchy()) return c;
-      if (!hidden) hidden = c;
-    }
-    for (const auto& child : o.children())
-      if (Component* c = walk(*child)) return c;
-    return nullptr;
-  };
-  for (const auto& root : scene.roots())
-    if (Component* c = walk(*root)) return c;
-  return hidden;
-}
-
-Component* ManagerOf(const Scene& scene, const std::string& className) {
-  const TypeInfo* type = TypeRegistry::Get().Find(className);
-  if (type && type->instance)
-    if (Component* c = type->instance()) return c;
-  return FirstOfClass(scene, className);
 }
 
 bool SplitDotted(const std::string& s, std::string& left, std::string& right) {
@@ -166,7 +141,7 @@ GameObject* ScriptRunner::ResolveTarget(const std::string& target, std::string* 
       *error = "unknown class " + className;
       return nullptr;
     }
-    Component* c = ManagerOf(*scene, className);
+    Component* c = FindManager(*scene, className);
     if (!c) {
       *error = "no " + className + " in the scene";
       return nullptr;

@@ -34,6 +34,7 @@ void TraceWriter::OnTrace(const nlohmann::json& event) {
   }
   e["t"] = lastTime_;
   e["frame"] = lastFrame_;
+  if (tap_) tap_(e);
   if (format_ == TraceFormat::Jsonl)
     out_ << e.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
   else
