@@ -33,7 +33,19 @@ const char* HelpText() {
          "(\"load\" events)\n"
          "  --screen WxH           the screen size a headless run lays out for "
          "(default\n"
-         "                         1080x1920, a 9:16 portrait phone)\n";
+         "                         1080x1920, a 9:16 portrait phone)\n"
+         "  --timeline FILE        draw the run as an SVG timeline when it ends; the\n"
+         "                         trace then carries sound lengths, the lens's\n"
+         "                         material and the device's form key\n"
+         "  --trace-sound-lengths  put each sound's length on its start event\n"
+         "  --trace-material PATH  sample the material of the object at PATH when it\n"
+         "                         changes (default with --timeline: the lens)\n"
+         "  --trace-watch TARGET   sample @Class.field when it changes (default with\n"
+         "                         --timeline: @VessaRiseEye.Trans)\n"
+         "\n"
+         "usage: riseeye timeline TRACE.jsonl FILE.svg\n"
+         "\n"
+         "Draws a saved JSON-lines trace (- for standard input) as an SVG timeline.\n";
 }
 
 namespace {
@@ -55,9 +67,25 @@ bool ParseScreen(const std::string& s, eng::ScreenInfo& out) {
 }
 }  // namespace
 
+// What the timeline draws when no option names it: the lens's two colours and its glow, and
+// the device's form key.
+constexpr const char* kLensPath = "/World/Device/Img/Lens";
+constexpr const char* kFormKey = "@VessaRiseEye.Trans";
+
 ParseResult ParseOptions(int argc, char** argv, Options& o, std::string* error) {
   o.session.scene = RISEEYE_DEFAULT_SCENE;
   o.session.resources = RISEEYE_DEFAULT_RESOURCES;
+  if (argc >= 2 && std::string(argv[1]) == "timeline") {
+    if (argc == 3 && (std::string(argv[2]) == "--help" || std::string(argv[2]) == "-h"))
+      return ParseResult::Help;
+    if (argc != 4) {
+      *error = "usage: riseeye timeline TRACE.jsonl FILE.svg";
+      return ParseResult::Error;
+    }
+    o.drawTrace = argv[2];
+    o.drawSvg = argv[3];
+    return ParseResult::Draw;
+  }
   bool scriptGiven = false, traceGiven = false, formatGiven = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -97,6 +125,16 @@ ParseResult ParseOptions(int argc, char** argv, Options& o, std::string* error) 
     } else if (arg == "--trace") {
       if (!value(o.trace)) return ParseResult::Error;
       traceGiven = true;
+    } else if (arg == "--timeline") {
+      if (!value(o.timeline)) return ParseResult::Error;
+    } else if (arg == "--trace-sound-lengths") {
+      o.traceOptions.soundLengths = true;
+    } else if (arg == "--trace-material") {
+      if (!value(v)) return ParseResult::Error;
+      o.traceOptions.materials.push_back(v);
+    } else if (arg == "--trace-watch") {
+      if (!value(v)) return ParseResult::Error;
+      o.traceOptions.watches.push_back(v);
     } else if (arg == "--trace-format") {
       if (!value(v)) return ParseResult::Error;
       if (v == "jsonl")
@@ -125,6 +163,11 @@ ParseResult ParseOptions(int argc, char** argv, Options& o, std::string* error) 
       *error = "unknown option " + arg;
       return ParseResult::Error;
     }
+  }
+  if (!o.timeline.empty()) {
+    o.traceOptions.soundLengths = true;
+    if (o.traceOptions.materials.empty()) o.traceOptions.materials.push_back(kLensPath);
+    if (o.traceOptions.watches.empty()) o.traceOptions.watches.push_back(kFormKey);
   }
   if (!scriptGiven) {
     o.script = (std::filesystem::path(o.session.scene).parent_path() / "demo.txt").string();

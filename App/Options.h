@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Engine/Core/Screen.h"
+#include "Engine/Core/Trace.h"
 #include "Engine/Session/AppSession.h"
 #include "Engine/Session/TraceWriter.h"
 
@@ -15,12 +16,17 @@ struct Options {
   std::string trace;     // "-" for standard output; empty: none
   eng::TraceFormat traceFormat = eng::TraceFormat::Jsonl;
   eng::ScreenInfo screen;  // what a headless run lays out for (--screen WxH)
+  std::string timeline;    // an SVG picture of the run, written when it ends; empty: none
+  // What the trace carries beyond its events; --timeline turns on what the picture needs.
+  eng::TraceOptions traceOptions;
+  // `riseeye timeline TRACE SVG`: draws a saved JSON-lines trace ("-": standard input).
+  std::string drawTrace, drawSvg;
 };
 
-enum class ParseResult { Run, Help, Error };
+enum class ParseResult { Run, Draw, Help, Error };
 
 // With no --script, the default scene's demo script is played with a readable trace on
-// standard output.
+// standard output. "timeline TRACE SVG" as the first words draws a saved trace instead.
 ParseResult ParseOptions(int argc, char** argv, Options& options, std::string* error);
 const char* HelpText();
 

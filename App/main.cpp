@@ -12,9 +12,12 @@
 #include "App/Options.h"
 #include "Engine/Backends/Headless/HeadlessSession.h"
 #include "Engine/Core/Log.h"
+#include "Engine/Scene/TraceSampler.h"
 #include "Engine/Session/AppSession.h"
 #include "Engine/Session/ScriptRunner.h"
 #include "Engine/Session/TraceWriter.h"
+#include "Timeline/TimelineBuilder.h"
+#include "Timeline/TimelineSvg.h"
 
 namespace {
 
@@ -29,27 +32,61 @@ class ConsoleLog : public eng::LogSink {
   }
 };
 
-// A script is read from a regular file (or standard input, "-"): a device or a
-// pipe named as a script could block or never end.
-bool OpenScript(const std::string& name, std::ifstream& file, std::istream*& script) {
+// A script or a saved trace is read from a regular file (or standard input, "-"): a device
+// or a pipe named as one could block or never end. `what` names it in the message.
+bool OpenInput(const char* what, const std::string& name, std::ifstream& file,
+               std::istream*& input) {
   if (name == "-") {
-    script = &std::cin;
+    input = &std::cin;
     return true;
   }
   std::error_code ec;
   if (!std::filesystem::is_regular_file(name, ec)) {
-    std::cerr << "riseeye: cannot read the script " << name
+    std::cerr << "riseeye: cannot read the " << what << " " << name
               << (std::filesystem::exists(name, ec) ? ": not a regular file" : ": no such file")
               << '\n';
     return false;
   }
   file.open(name, std::ios::binary);
   if (!file) {
-    std::cerr << "riseeye: cannot read the script " << name << '\n';
+    std::cerr << "riseeye: cannot read the " << what << " " << name << '\n';
     return false;
   }
-  script = &file;
+  input = &file;
   return true;
+}
+
+bool OpenPicture(const std::string& name, std::ofstream& file) {
+  file.open(name, std::ios::binary | std::ios::trunc);
+  if (!file) std::cerr << "riseeye: cannot write the timeline to " << name << '\n';
+  return static_cast<bool>(file);
+}
+
+bool WritePicture(const timeline::Timeline& t, const std::string& title, const std::string& name,
+                  std::ofstream& file) {
+  timeline::SvgOptions options;
+  options.title = title;
+  timeline::WriteSvg(t, options, file);
+  file.flush();
+  if (!file) std::cerr << "riseeye: cannot write the timeline to " << name << '\n';
+  return static_cast<bool>(file);
+}
+
+// riseeye timeline TRACE SVG
+int DrawSavedTrace(const riseeye::Options& options) {
+  std::ifstream traceFile;
+  std::istream* trace = nullptr;
+  if (!OpenInput("trace", options.drawTrace, traceFile, trace)) return 2;
+  const std::string name = options.drawTrace == "-" ? "<stdin>" : options.drawTrace;
+  timeline::Timeline t;
+  std::string error;
+  if (!timeline::ReadTrace(*trace, name, t, &error)) {
+    std::cerr << "riseeye: " << error << '\n';
+    return 2;
+  }
+  std::ofstream svg;
+  if (!OpenPicture(options.drawSvg, svg)) return 2;
+  return WritePicture(t, "riseeye timeline of " + name, options.drawSvg, svg) ? 0 : 2;
 }
 
 int Run(const riseeye::Options& options) {
@@ -65,14 +102,38 @@ int Run(const riseeye::Options& options) {
     }
     traceOut = &traceFile;
   }
+  // A watch that cannot work stops the run before it starts.
+  for (const std::string& target : options.traceOptions.watches) {
+    std::string className, field, why;
+    if (!eng::ParseWatchTarget(target, className, field, &why)) {
+      std::cerr << "riseeye: --trace-watch: " << why << '\n';
+      return 2;
+    }
+  }
+  eng::Trace::SetOptions(options.traceOptions);
+  // The timeline is drawn from the trace's events as they are written; with no --trace they
+  // are written nowhere.
+  std::ofstream timelineFile;
+  std::ostream nowhere(nullptr);
+  if (!options.timeline.empty()) {
+    if (!OpenPicture(options.timeline, timelineFile)) return 2;
+    if (!traceOut) traceOut = &nowhere;
+  }
   std::unique_ptr<eng::TraceWriter> writer;
   if (traceOut) writer = std::make_unique<eng::TraceWriter>(*traceOut, options.traceFormat);
+  timeline::TimelineBuilder timelineRows;
+  int traceLine = 0;
+  if (!options.timeline.empty())
+    writer->SetTap([&](const nlohmann::json& event) {
+      std::string why;
+      timelineRows.Add(event, ++traceLine, &why);
+    });
   std::unique_ptr<ConsoleLog> console;
   if (options.trace != "-") console = std::make_unique<ConsoleLog>();
 
   std::ifstream scriptFile;
   std::istream* script = nullptr;
-  if (!options.script.empty() && !OpenScript(options.script, scriptFile, script)) return 2;
+  if (!options.script.empty() && !OpenInput("script", options.script, scriptFile, script)) return 2;
 
   eng::HeadlessPlatform platform(options.screen, options.session.fps);
   eng::AppSession session;
@@ -90,6 +151,12 @@ int Run(const riseeye::Options& options) {
     session.Step(platform.FrameDelta());
   session.AttachScript(nullptr);
   session.Shutdown();
+  // Drawn even when the script failed: the picture shows how far it got.
+  if (!options.timeline.empty() &&
+      !WritePicture(timelineRows.Finish(),
+                    "riseeye timeline of " + (script ? options.script : std::string("the run")),
+                    options.timeline, timelineFile))
+    return 2;
   if (runner.failed()) {
     std::cerr << "riseeye: " << runner.error() << '\n';
     return 2;
@@ -111,5 +178,6 @@ int main(int argc, char** argv) {
     std::cerr << "riseeye: " << error << "\n(see riseeye --help)\n";
     return 2;
   }
+  if (parsed == riseeye::ParseResult::Draw) return DrawSavedTrace(options);
   return Run(options);
 }

@@ -37,19 +37,24 @@ std::string HourTrace() {
             {"_GradientColorB", {a[2], a[0], a[1], 1.0}},
             {"_GlowIntensity", 4 + 4 * std::sin(phase / 3)}}}},
          f);
-    if (f % 120 == 0) {
-      emit({{"ev", "sound"}, {"clip", "Audio/Trans/Kaelo"}, {"mode", "oneshot"},
-            {"source", "/Managers/SoundManager"}, {"volume", 0.7}, {"length", 0.2}}, f);
-    }
-    if (f % 120 == 13) {
-      emit({{"ev", "sound"}, {"clip", "Audio/Trans/Kaelo"}, {"mode", "oneshot"},
-            {"source", "/Managers/SoundManager"}, {"volume", 0.7}, {"length", 0.2}}, f);
-    }
+    if (f % 120 == 0 || f % 120 == 13)  // a sound and its repeat close behind
+      emit({{"ev", "sound"},
+            {"clip", "Audio/Trans/Kaelo"},
+            {"mode", "oneshot"},
+            {"source", "/Managers/SoundManager"},
+            {"volume", 0.7},
+            {"length", 0.2}},
+           f);
     if (f % 150 == 0) {
-      emit({{"ev", "watch"}, {"target", "@VessaRiseEye.Trans"}, {"object", "/World/Device"},
-            {"value", forms[(f / 150) % 4]}}, f);
-      emit({{"ev", "spawn"}, {"object", "/World/Device/CharPos/Kaelo(Clone)"},
-            {"template", "prefab:Kaelo"}}, f);
+      emit({{"ev", "watch"},
+            {"target", "@VessaRiseEye.Trans"},
+            {"object", "/World/Device"},
+            {"value", forms[(f / 150) % 4]}},
+           f);
+      emit({{"ev", "spawn"},
+            {"object", "/World/Device/CharPos/Kaelo(Clone)"},
+            {"template", "prefab:Kaelo"}},
+           f);
       emit({{"ev", "destroy"}, {"object", "/World/Device/CharPos/KaeloRed(Clone)"}}, f);
     }
     if (f % 9 == 0)

@@ -31,7 +31,8 @@ void TraceChange(const AudioSource& source, const char* op, nlohmann::json value
 
 void TraceStart(const AudioSource& source, const AudioClip& clip, const char* mode, float volume) {
   if (!MediaTraced(source)) return;
-  nlohmann::json fields = {{"clip", ProbeAsset(&clip)}, {"mode", mode}, {"volume", TraceVolume(volume)}};
+  nlohmann::json fields = {
+      {"clip", ProbeAsset(&clip)}, {"mode", mode}, {"volume", TraceVolume(volume)}};
   // Where the sound ends, for tools that draw it: its length, and whether the own clip loops.
   if (Trace::Options().soundLengths) {
     fields["length"] = clip.length;

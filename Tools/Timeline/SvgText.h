@@ -27,7 +27,8 @@ std::string Hex(double r, double g, double b);
 // placed there, or is hidden.
 class LabelLanes {
  public:
-  LabelLanes(int lanes, double left, double right) : ends_(lanes, left - kGap), left_(left), right_(right) {}
+  LabelLanes(int lanes, double left, double right)
+      : ends_(lanes, left - kGap), left_(left), right_(right) {}
   // The lane for a label of `width` at `x`, which moves left to stay inside the lanes'
   // extent (unless `mayMove` is false); -1 when no lane has room.
   int Place(double& x, double width, bool mayMove = true);

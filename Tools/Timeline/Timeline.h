@@ -26,11 +26,11 @@ struct Sound {
   double start = 0;
   double end = 0;
   std::string clip;
-  std::string mode;       // "oneshot" or "play"
-  double volume = 0;      // as the trace gave it (already scaled by the channel)
+  std::string mode;   // "oneshot" or "play"
+  double volume = 0;  // as the trace gave it (already scaled by the channel)
   bool lengthKnown = false;
   bool looping = false;
-  std::string cutBy;      // empty: it ended by itself; else what ended it early
+  std::string cutBy;  // empty: it ended by itself; else what ended it early
 };
 
 // A labelled stretch of time: a pause, a video phase, a form key, blocked input.
@@ -66,14 +66,15 @@ struct MaterialTrack {
 
 // One scene, from its load to its teardown.
 struct Run {
-  double end = 0;      // the last time the trace reports in this run
-  int firstLine = 0;   // of the trace, for the picture's caption
+  double end = 0;     // the last time the trace reports in this run
+  int firstLine = 0;  // of the trace, for the picture's caption
   std::vector<Mark> marks;
-  std::map<std::string, MaterialTrack> materials;  // by object path
+  std::map<std::string, MaterialTrack> materials;    // by object path
   std::map<std::string, std::vector<Span>> watches;  // by watch target
   std::map<std::string, Channel> channels;           // by the channel's object path
   std::map<std::string, std::vector<Span>> videos;   // by the player's object path
   std::vector<Span> blocked;                         // input off (a raycaster disabled)
+  std::vector<Span> background;  // the app in the background: no frames, sound held
   std::vector<Tick> triggers, spawns, destroys, warnings;
 };
 

@@ -56,8 +56,10 @@ bool ColorOf(const json& v, Rgba& out) {
 template <class V>
 void AddStep(std::vector<Step<V>>& steps, double t, const V& value) {
   if (!steps.empty() && steps.back().value == value) return;
-  if (!steps.empty() && steps.back().t == t) steps.back().value = value;
-  else steps.push_back({t, value});
+  if (!steps.empty() && steps.back().t == t)
+    steps.back().value = value;
+  else
+    steps.push_back({t, value});
 }
 
 }  // namespace
@@ -88,22 +90,17 @@ bool TimelineBuilder::Add(const json& e, int line, std::string* why) {
   run_->end = std::max(run_->end, t);
   ++timeline_.events;
 
-  const std::string name = ev->get<std::string>();
-  if (name == "mark") run_->marks.push_back({t, Text(e, "text")});
-  else if (name == "sound") OnSound(e, t);
-  else if (name == "audio") OnAudio(e, t);
-  else if (name == "video") OnVideo(e, t);
-  else if (name == "enabled") OnEnabled(e, t);
-  else if (name == "watch") OnWatch(e, t);
-  else if (name == "material") OnMaterial(e, t);
-  else if (name == "log") OnLog(e, t);
-  else if (name == "trigger")
-    run_->triggers.push_back({t, Text(e, "name"), Text(e, "name") + " on " + Text(e, "object")});
-  else if (name == "spawn")
-    run_->spawns.push_back({t, LastPart(Text(e, "object")),
-                            Text(e, "object") + " from " + Text(e, "template")});
-  else if (name == "destroy")
-    run_->destroys.push_back({t, LastPart(Text(e, "object")), Text(e, "object")});
+  using Handler = void (TimelineBuilder::*)(const json&, double);
+  static const std::pair<const char*, Handler> kHandlers[] = {
+      {"mark", &TimelineBuilder::OnMark},         {"sound", &TimelineBuilder::OnSound},
+      {"audio", &TimelineBuilder::OnAudio},       {"video", &TimelineBuilder::OnVideo},
+      {"enabled", &TimelineBuilder::OnEnabled},   {"watch", &TimelineBuilder::OnWatch},
+      {"material", &TimelineBuilder::OnMaterial}, {"log", &TimelineBuilder::OnLog},
+      {"trigger", &TimelineBuilder::OnTrigger},   {"spawn", &TimelineBuilder::OnSpawn},
+      {"destroy", &TimelineBuilder::OnDestroy},   {"app", &TimelineBuilder::OnApp}};
+  // Other events (prefs, files, probes...) have no row.
+  for (const auto& [name, handler] : kHandlers)
+    if (*ev == name) (this->*handler)(e, t);
   return true;
 }
 
@@ -112,6 +109,20 @@ void TimelineBuilder::StartRun(int line) {
   timeline_.runs.emplace_back();
   run_ = &timeline_.runs.back();
   run_->firstLine = line;
+}
+
+void TimelineBuilder::OnMark(const json& e, double t) {
+  run_->marks.push_back({t, Text(e, "text")});
+}
+void TimelineBuilder::OnTrigger(const json& e, double t) {
+  run_->triggers.push_back({t, Text(e, "name"), Text(e, "name") + " on " + Text(e, "object")});
+}
+void TimelineBuilder::OnSpawn(const json& e, double t) {
+  run_->spawns.push_back(
+      {t, LastPart(Text(e, "object")), Text(e, "object") + " from " + Text(e, "template")});
+}
+void TimelineBuilder::OnDestroy(const json& e, double t) {
+  run_->destroys.push_back({t, LastPart(Text(e, "object")), Text(e, "object")});
 }
 
 // ---- sounds
@@ -223,8 +234,8 @@ void TimelineBuilder::OnAudio(const json& e, double t) {
       own.paused = true;
       UpdateOwnEnd(state);
       state.openPause = static_cast<long>(channel.pauses.size());
-      channel.pauses.push_back({t, t, "paused", LastPart(channel.sounds[own.sound].clip) +
-                                                    " paused", "paused"});
+      channel.pauses.push_back(
+          {t, t, "paused", LastPart(channel.sounds[own.sound].clip) + " paused", "paused"});
     }
   } else if (op == "unpause") {
     if (own.present && own.paused) {
@@ -241,7 +252,8 @@ void TimelineBuilder::OnAudio(const json& e, double t) {
       own.anchorT = t;
     }
     own.loop = value->get<bool>();
-    if (own.present) channel.sounds[own.sound].looping = own.loop || channel.sounds[own.sound].looping;
+    if (own.present)
+      channel.sounds[own.sound].looping = own.loop || channel.sounds[own.sound].looping;
     UpdateOwnEnd(state);
   } else if (op == "seek" && value && value->is_number()) {
     if (own.present) {
@@ -285,8 +297,9 @@ void TimelineBuilder::OnVideo(const json& e, double t) {
     if (openSpan && openSpan->kind == "playing") CloseVideo(object, t, "ended");
   } else if (op == "stop" || op == "load") {
     if (openSpan)
-      CloseVideo(object, t, openSpan->kind == "playing" ? "skipped (stopped before its end)"
-                                                         : "stopped while preparing");
+      CloseVideo(object, t,
+                 openSpan->kind == "playing" ? "skipped (stopped before its end)"
+                                             : "stopped while preparing");
   }
 }
 
@@ -322,8 +335,10 @@ void TimelineBuilder::OnMaterial(const json& e, double t) {
   MaterialTrack& track = run_->materials[Text(e, "object")];
   for (const auto& [property, v] : values->items()) {
     Rgba c;
-    if (v.is_number()) AddStep(track.floats[property], t, v.get<double>());
-    else if (ColorOf(v, c)) AddStep(track.colors[property], t, c);
+    if (v.is_number())
+      AddStep(track.floats[property], t, v.get<double>());
+    else if (ColorOf(v, c))
+      AddStep(track.colors[property], t, c);
   }
 }
 
@@ -334,6 +349,17 @@ void TimelineBuilder::OnLog(const json& e, double t) {
   const std::string context = Text(e, "context");
   run_->warnings.push_back(
       {t, message, "[" + level + "] " + message + (context.empty() ? "" : " (" + context + ")")});
+}
+
+void TimelineBuilder::OnApp(const json& e, double t) {
+  const std::string state = Text(e, "state");
+  if (state == "background" && openBackground_ < 0) {
+    openBackground_ = static_cast<long>(run_->background.size());
+    run_->background.push_back({t, t, "background", "the app in the background", "background"});
+  } else if (state == "foreground" && openBackground_ >= 0) {
+    run_->background[static_cast<size_t>(openBackground_)].end = t;
+    openBackground_ = -1;
+  }
 }
 
 // ---- the end of a run
@@ -366,6 +392,8 @@ void TimelineBuilder::EndRun() {
     }
   }
   blockedParts_.clear();
+  if (openBackground_ >= 0) run_->background[static_cast<size_t>(openBackground_)].end = end;
+  openBackground_ = -1;
   for (auto& [target, index] : openWatch_)
     if (index >= 0) run_->watches[target][static_cast<size_t>(index)].end = end;
   openWatch_.clear();

@@ -54,6 +54,10 @@ class TimelineBuilder {
 
   void StartRun(int line);
   void EndRun();
+  void OnMark(const nlohmann::json& e, double t);
+  void OnTrigger(const nlohmann::json& e, double t);
+  void OnSpawn(const nlohmann::json& e, double t);
+  void OnDestroy(const nlohmann::json& e, double t);
   void OnSound(const nlohmann::json& e, double t);
   void OnAudio(const nlohmann::json& e, double t);
   void OnVideo(const nlohmann::json& e, double t);
@@ -61,6 +65,7 @@ class TimelineBuilder {
   void OnWatch(const nlohmann::json& e, double t);
   void OnMaterial(const nlohmann::json& e, double t);
   void OnLog(const nlohmann::json& e, double t);
+  void OnApp(const nlohmann::json& e, double t);
 
   // Sounds that ran out by `t` leave the active list with their own end.
   void Settle(Channel& channel, ChannelState& state, double t);
@@ -80,6 +85,7 @@ class TimelineBuilder {
   std::map<std::string, double> raycasterOff_;  // "object component" -> since
   std::vector<Span> blockedParts_;
   std::map<std::string, long> openWatch_;
+  long openBackground_ = -1;
 };
 
 // Reads a JSON-lines trace into a timeline; blank lines are skipped. False with `error` as

@@ -11,20 +11,21 @@ namespace timeline {
 
 namespace {
 
-constexpr double kGutter = 180;      // row names left of the time axis
-constexpr double kMaxPixels = 16000;  // of time in the whole picture
-constexpr double kDefaultScale = 40;  // pixels a second for short runs
+constexpr double kGutter = 180;          // row names left of the time axis
+constexpr double kMaxPixels = 16000;     // of time in the whole picture
+constexpr double kDefaultScale = 40;     // pixels a second for short runs
 constexpr double kShortRunPixels = 480;  // the least a run is drawn across
+constexpr double kShortestRun = 0.05;    // seconds a run of no time at all is drawn as
 constexpr double kMostZoom = 2400;       // pixels a second at most
 constexpr int kMarkLanes = 4;
 constexpr double kMarkGap = 8;  // pixels between a mark's label and the next guide
 constexpr int kMaxSoundLanes = 3;
 constexpr double kLaneHeight = 15;
-constexpr double kMergeGap = 6;  // pixels between repeats of a sound that make one bar
+constexpr double kMergeGap = 6;   // pixels between repeats of a sound that make one bar
 constexpr double kTickGroup = 4;  // pixels within which ticks are one tick
 constexpr int kTitleDetails = 3;
 
-enum class RowKind { Band, Line, Watch, Channel, Video, Blocked, Ticks };
+enum class RowKind { Band, Line, Watch, Channel, Video, Blocked, Background, Ticks };
 
 struct Row {
   RowKind kind;
@@ -87,7 +88,7 @@ std::vector<Row> RowsOf(const Timeline& timeline) {
   std::map<std::string, double> floatMax;
   std::set<std::string> watches, videos;
   std::map<std::string, int> channels;
-  bool blocked = false;
+  bool blocked = false, background = false;
   bool ticks[4] = {false, false, false, false};
   for (const Run& run : timeline.runs) {
     for (const auto& [object, track] : run.materials) {
@@ -104,6 +105,7 @@ std::vector<Row> RowsOf(const Timeline& timeline) {
     for (const auto& [object, spans] : run.videos)
       if (!spans.empty()) videos.insert(object);
     blocked = blocked || !run.blocked.empty();
+    background = background || !run.background.empty();
     ticks[0] = ticks[0] || !run.triggers.empty();
     ticks[1] = ticks[1] || !run.spawns.empty();
     ticks[2] = ticks[2] || !run.destroys.empty();
@@ -116,8 +118,12 @@ std::vector<Row> RowsOf(const Timeline& timeline) {
   for (const auto& [object, properties] : floats)
     for (const auto& p : properties) {
       const double most = floatMax[object + " " + p];
-      Row row{RowKind::Line, object, p, p + " 0–" + Num(most, 2),
-              p + " of " + object + "; dashed: 1", 30};
+      Row row{RowKind::Line,
+              object,
+              p,
+              p + " 0–" + Num(most, 2),
+              p + " of " + object + "; dashed: 1",
+              30};
       row.scaleMax = most;
       rows.push_back(row);
     }
@@ -125,16 +131,24 @@ std::vector<Row> RowsOf(const Timeline& timeline) {
     rows.push_back({RowKind::Watch, target, "", target[0] == '@' ? target.substr(1) : target,
                     "watched field " + target, 18});
   for (const auto& [source, lanes] : channels) {
-    Row row{RowKind::Channel, source, "", "♪ " + LastPart(source),
+    Row row{RowKind::Channel,
+            source,
+            "",
+            "♪ " + LastPart(source),
             "audio channel " + source + "; orange line: its volume (0 at the bottom, 1 at the top)",
             lanes * kLaneHeight + 4};
     row.lanes = lanes;
     rows.push_back(row);
   }
   for (const auto& object : videos)
-    rows.push_back({RowKind::Video, object, "", "▶ " + LastPart(object), "video player " + object, 18});
+    rows.push_back(
+        {RowKind::Video, object, "", "▶ " + LastPart(object), "video player " + object, 18});
   if (blocked)
-    rows.push_back({RowKind::Blocked, "", "", "input blocked", "a raycaster is off: touches do nothing", 14});
+    rows.push_back(
+        {RowKind::Blocked, "", "", "input blocked", "a raycaster is off: touches do nothing", 14});
+  if (background)
+    rows.push_back({RowKind::Background, "", "", "in the background",
+                    "the app in the background: no frames, sound held", 14});
   const char* names[4] = {"triggers", "spawns", "destroys", "warnings"};
   for (int i = 0; i < 4; ++i)
     if (ticks[i]) rows.push_back({RowKind::Ticks, "", names[i], names[i], names[i], 16});
@@ -169,6 +183,7 @@ class Strip {
         case RowKind::Channel: DrawChannel(row, y); break;
         case RowKind::Video: DrawSpans(Find(run_.videos, row.key), row, y); break;
         case RowKind::Blocked: DrawSpans(&run_.blocked, row, y); break;
+        case RowKind::Background: DrawSpans(&run_.background, row, y); break;
         case RowKind::Ticks: DrawTicks(row, y); break;
       }
       Append("</g>\n");
@@ -197,8 +212,8 @@ class Strip {
 
   void DrawAxis(double top, double rowsTop, double rowsBottom) {
     const double length = to_ - from_;
-    static const double steps[] = {0.05, 0.1, 0.2, 0.5, 1,   2,   5,    10,   15,  30,
-                                   60,   120, 300, 600, 900, 1800, 3600, 7200};
+    static const double steps[] = {0.05, 0.1, 0.2, 0.5, 1,   2,   5,    10,   15,
+                                   30,   60,  120, 300, 600, 900, 1800, 3600, 7200};
     double labelStep = steps[0];
     for (double s : steps) {
       labelStep = s;
@@ -215,9 +230,9 @@ class Strip {
       const double ratio = s / labelStep;
       const bool labelled = std::fabs(ratio - std::round(ratio)) < 1e-6;
       // A labelled tick says its time, so a reader of the picture can find the scale.
-      Append("<line class=\"" + std::string(labelled ? "sec major\" data-t=\"" + Num(s, 3) : "sec") +
-             "\" x1=\"" + Num(x) +
-             "\" y1=\"" + Num(top + 14) + "\" x2=\"" + Num(x) + "\" y2=\"" +
+      Append("<line class=\"" +
+             std::string(labelled ? "sec major\" data-t=\"" + Num(s, 3) : "sec") + "\" x1=\"" +
+             Num(x, 2) + "\" y1=\"" + Num(top + 14) + "\" x2=\"" + Num(x, 2) + "\" y2=\"" +
              Num(labelled ? rowsBottom : rowsTop) + "\"/>");
       if (!labelled) continue;
       const long whole = std::lround(s);
@@ -296,7 +311,8 @@ class Strip {
     auto runs = [&](auto same, auto draw) {
       for (size_t i = 0; i < pieces.size();) {
         size_t j = i + 1;
-        while (j < pieces.size() && pieces[j].x0 == pieces[j - 1].x1 && same(pieces[i], pieces[j])) ++j;
+        while (j < pieces.size() && pieces[j].x0 == pieces[j - 1].x1 && same(pieces[i], pieces[j]))
+          ++j;
         draw(pieces[i], pieces[j - 1]);
         i = j;
       }
@@ -308,11 +324,12 @@ class Strip {
                                     std::to_string(width) + "\" height=\"14\" fill=\"" +
                                     first.paint.fill + "\"";
            // Hover titles only where there is room to point: they would be most of the bytes.
-           if (width < 3) Append(rect + "/>");
+           if (width < 3)
+             Append(rect + "/>");
            else
              Append(rect + ">" +
-                    Title(row.property + " " + ColorText(first.raw) + " from " +
-                          Seconds(first.t0) + " to " + Seconds(last.t1)) +
+                    Title(row.property + " " + ColorText(first.raw) + " from " + Seconds(first.t0) +
+                          " to " + Seconds(last.t1)) +
                     "</rect>");
          });
     // One path for each level of the strip: it changes nearly every column in a fast light
@@ -393,7 +410,8 @@ class Strip {
       const std::string cls = s.kind + (s.kind == "value" && (n++ % 2) ? " odd" : "");
       const std::string hover = s.detail + ", " + Seconds(s.start) + " to " + Seconds(s.end);
       Append("<rect class=\"" + cls + "\" x=\"" + Num(x0) + "\" y=\"" + Num(y + 1) + "\" width=\"" +
-             Num(x1 - x0) + "\" height=\"" + Num(row.height - 2) + "\">" + Title(hover) + "</rect>");
+             Num(x1 - x0) + "\" height=\"" + Num(row.height - 2) + "\">" + Title(hover) +
+             "</rect>");
       PlaceInside(lanes, s.label, x0, x1, y + row.height / 2 + 4, hover);
     }
   }
@@ -441,7 +459,8 @@ class Strip {
       size_t lane = 0;
       while (lane < laneEnds.size() && laneEnds[lane] > x0) ++lane;
       if (lane == laneEnds.size())
-        lane = static_cast<size_t>(std::min_element(laneEnds.begin(), laneEnds.end()) - laneEnds.begin());
+        lane = static_cast<size_t>(std::min_element(laneEnds.begin(), laneEnds.end()) -
+                                   laneEnds.begin());
       laneEnds[lane] = std::max(laneEnds[lane], x1);
       const double top = y + 2 + static_cast<double>(lane) * kLaneHeight;
       const Sound& s = *b.first;
@@ -452,13 +471,14 @@ class Strip {
       if (!b.last->cutBy.empty()) hover += "; cut: " + b.last->cutBy;
       std::string cls = "sound " + s.mode;
       if (!b.last->lengthKnown) cls += " unknown";
-      Append("<rect class=\"" + cls + "\" x=\"" + Num(x0, 2) + "\" y=\"" + Num(top) + "\" width=\"" +
-             Num(x1 - x0, 2) + "\" height=\"" + Num(kLaneHeight - 2) + "\">" + Title(hover) +
-             "</rect>");
+      Append("<rect class=\"" + cls + "\" x=\"" + Num(x0, 2) + "\" y=\"" + Num(top) +
+             "\" width=\"" + Num(x1 - x0, 2) + "\" height=\"" + Num(kLaneHeight - 2) + "\">" +
+             Title(hover) + "</rect>");
       if (!b.last->cutBy.empty() && b.end <= to_)
         Append("<rect class=\"cut\" x=\"" + Num(x1 - 2) + "\" y=\"" + Num(top) +
                "\" width=\"2\" height=\"" + Num(kLaneHeight - 2) + "\"/>");
-      const std::string label = LastPart(s.clip) + (b.count > 1 ? " ×" + std::to_string(b.count) : "");
+      const std::string label =
+          LastPart(s.clip) + (b.count > 1 ? " ×" + std::to_string(b.count) : "");
       PlaceInside(labels[lane], label, x0, x1, top + 10.5, hover);
     }
     for (const Span& p : channel.pauses) {
@@ -466,7 +486,8 @@ class Strip {
       const double x0 = X(p.start), x1 = std::max(X(p.end), x0 + 1);
       const std::string hover = p.detail + ", " + Seconds(p.start) + " to " + Seconds(p.end);
       Append("<rect class=\"paused\" x=\"" + Num(x0) + "\" y=\"" + Num(y + 1) + "\" width=\"" +
-             Num(x1 - x0) + "\" height=\"" + Num(row.height - 2) + "\">" + Title(hover) + "</rect>");
+             Num(x1 - x0) + "\" height=\"" + Num(row.height - 2) + "\">" + Title(hover) +
+             "</rect>");
       PlaceInside(labels[0], "paused", x0, x1, y + 12.5, hover);
     }
     if (!channel.volume.empty()) {
@@ -484,8 +505,8 @@ class Strip {
   }
 
   void DrawTicks(const Row& row, double y) {
-    const std::vector<Tick>& ticks = row.property == "triggers"  ? run_.triggers
-                                     : row.property == "spawns"  ? run_.spawns
+    const std::vector<Tick>& ticks = row.property == "triggers"   ? run_.triggers
+                                     : row.property == "spawns"   ? run_.spawns
                                      : row.property == "destroys" ? run_.destroys
                                                                   : run_.warnings;
     // Ticks a few pixels apart are one tick with a count; a label shows when it ends before
@@ -498,8 +519,10 @@ class Strip {
     for (size_t i = 0; i < ticks.size(); ++i) {
       if (ticks[i].t < from_ || ticks[i].t > to_) continue;
       const double x = X(ticks[i].t);
-      if (!groups.empty() && x - groups.back().x <= kTickGroup) ++groups.back().count;
-      else groups.push_back({i, 1, x});
+      if (!groups.empty() && x - groups.back().x <= kTickGroup)
+        ++groups.back().count;
+      else
+        groups.push_back({i, 1, x});
     }
     Append("<g class=\"ticks " + row.property + "\">");
     for (size_t g = 0; g < groups.size(); ++g) {
@@ -507,7 +530,8 @@ class Strip {
       std::string hover = Seconds(ticks[i].t) + ": " + ticks[i].detail;
       for (size_t k = i + 1; k < i + count && k < i + kTitleDetails; ++k)
         hover += "\n" + Seconds(ticks[k].t) + ": " + ticks[k].detail;
-      if (count > kTitleDetails) hover += "\nand " + std::to_string(count - kTitleDetails) + " more";
+      if (count > kTitleDetails)
+        hover += "\nand " + std::to_string(count - kTitleDetails) + " more";
       Append("<line class=\"tick\" x1=\"" + Num(x) + "\" y1=\"" + Num(y + 2) + "\" x2=\"" + Num(x) +
              "\" y2=\"" + Num(y + row.height - 2) + "\">" + Title(hover) + "</line>");
       const std::string label =
@@ -548,6 +572,7 @@ text.marklabel { fill: #8a5a00; }
 .preparing { fill: #9bc59d; }
 .playing { fill: #2e7d32; }
 .blocked { fill: #c62828; }
+.background { fill: #757575; }
 .value { fill: #00796b; }
 .value.odd { fill: #26a69a; }
 .tick { stroke: #444; stroke-width: 1.5; }
@@ -557,18 +582,23 @@ text.marklabel { fill: #8a5a00; }
 )svg";
 
 const char* kLegend[] = {
-    "Each run (a scene from its load to its teardown) is a strip with its own clock; hover for full text.",
-    "Colour bands: the colour each frame; a colour brighter than 1 is painted at its hue with its brightest",
-    "channel at 1, and the white strip on the band's top shows how far above 1 it goes (solid at 2 or more).",
-    "Float lines scale from 0 to the row's maximum; the dashed line is 1. Sound bars: ×N repeats, red end: cut",
-    "short (stop, new play, end of scene); hatched: the channel paused; orange line: the channel's volume."};
+    "Each run (a scene from its load to its teardown) is a strip with its own clock; hover for "
+    "full text.",
+    "Colour bands: the colour each frame; a colour brighter than 1 is painted at its hue with its "
+    "brightest",
+    "channel at 1, and the white strip on the band's top shows how far above 1 it goes (solid at 2 "
+    "or more).",
+    "Float lines scale from 0 to the row's maximum; the dashed line is 1. Sound bars: ×N repeats, "
+    "red end: cut",
+    "short (stop, new play, end of scene); hatched: the channel paused; orange line: the channel's "
+    "volume."};
 
 }  // namespace
 
 void WriteSvg(const Timeline& timeline, const SvgOptions& options, std::ostream& out) {
   const std::vector<Row> rows = RowsOf(timeline);
   double total = 0;
-  for (const Run& run : timeline.runs) total += std::max(run.end, 0.5);
+  for (const Run& run : timeline.runs) total += std::max(run.end, kShortestRun);
   double scale = options.pixelsPerSecond > 0 ? options.pixelsPerSecond : kDefaultScale;
   if (options.pixelsPerSecond <= 0 && total * scale > kMaxPixels) scale = kMaxPixels / total;
 
@@ -576,14 +606,15 @@ void WriteSvg(const Timeline& timeline, const SvgOptions& options, std::ostream&
   body.reserve(1 << 20);
   double y = 24;
   for (const char* line : kLegend) {
-    body += "<text class=\"legend\" x=\"6\" y=\"" + Num(y + 14) + "\">" + Escape(line) + "</text>\n";
+    body +=
+        "<text class=\"legend\" x=\"6\" y=\"" + Num(y + 14) + "\">" + Escape(line) + "</text>\n";
     y += 14;
   }
   y += 14;
   double widest = 0;
   for (size_t r = 0; r < timeline.runs.size(); ++r) {
     const Run& run = timeline.runs[r];
-    const double end = std::max(run.end, 0.5);
+    const double end = std::max(run.end, kShortestRun);
     // A run of a moment (a restart, a few clicks) is drawn wider, or nothing in it reads.
     const double runScale = std::max(scale, std::min(kShortRunPixels / end, kMostZoom));
     const double stripSeconds = std::max(options.stripPixels, 100.0) / runScale;

@@ -7,12 +7,14 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 
 #include "tests/Support/TempDir.h"
+#include "tests/Support/XmlDoc.h"
 
 namespace {
 
@@ -91,6 +93,11 @@ TEST_F(Riseeye, BadInputStopsWithOneMessageAndStatusTwo) {
       {"--script '" + fifo + "'", "not a regular file"},
       {"--script '" + longLine.string() + "'", "long.txt:2: the line is longer than 65536 bytes"},
       {"--script '" + (dir.path() / "none.txt").string() + "'", "none.txt: no such file"},
+      {"--script '" + goodScript.string() + "' --trace-watch @Nope.x",
+       "--trace-watch: watch @Nope.x: unknown class Nope"},
+      {"--script '" + goodScript.string() + "' --timeline '" +
+           (dir.path() / "no/dir.svg").string() + "'",
+       "cannot write the timeline to"},
   };
   for (const Case& c : cases) {
     const Result r = RunApp(c.args + " " + Common());
@@ -102,9 +109,11 @@ TEST_F(Riseeye, BadInputStopsWithOneMessageAndStatusTwo) {
 TEST_F(Riseeye, HelpNamesEveryOption) {
   const Result r = RunApp("--help");
   EXPECT_EQ(r.status, 0);
-  for (const char* option : {"--scene", "--resources", "--data-dir", "--seed", "--fps",
-                             "--prepare-frames", "--headless", "--script", "--trace",
-                             "--trace-format", "--trace-loads", "--screen"})
+  for (const char* option :
+       {"--scene", "--resources", "--data-dir", "--seed", "--fps", "--prepare-frames", "--headless",
+        "--script", "--trace", "--trace-format", "--trace-loads", "--screen", "--timeline",
+        "--trace-sound-lengths", "--trace-material", "--trace-watch",
+        "riseeye timeline TRACE.jsonl FILE.svg"})
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 
@@ -161,4 +170,163 @@ TEST_F(Riseeye, AFingerWhereTheSnapshotShowsTheOpenerOpensTheDevice) {
   EXPECT_NE(r.out.find("\"value\":false", probe), std::string::npos)
       << "opening the device hides the opener's glow: " << r.out.substr(probe);
   EXPECT_NE(r.out.find("\"clip\":\"Audio/start\""), std::string::npos) << "and sounds";
+}
+
+namespace {
+
+std::vector<nlohmann::json> ReadJsonLines(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::vector<nlohmann::json> events;
+  std::string line;
+  while (std::getline(in, line)) events.push_back(nlohmann::json::parse(line, nullptr, false));
+  return events;
+}
+
+std::unique_ptr<eng::test::XmlElement> ReadSvg(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string error;
+  auto root = eng::test::ParseXml(text.str(), &error);
+  EXPECT_TRUE(root) << error;
+  return root;
+}
+
+// x of time `t` in the first strip, from its labelled second ticks.
+struct Axis {
+  double origin = 0, scale = 0;
+  explicit Axis(const eng::test::XmlElement& svg) {
+    std::vector<const eng::test::XmlElement*> lines, majors;
+    svg.Collect("line", lines);
+    for (const auto* l : lines)
+      if (l->Attr("class") == "sec major") majors.push_back(l);
+    if (majors.size() < 2) return;
+    const double t0 = majors[0]->Number("data-t"), t1 = majors[1]->Number("data-t");
+    scale = (majors[1]->Number("x1") - majors[0]->Number("x1")) / (t1 - t0);
+    origin = majors[0]->Number("x1") - t0 * scale;
+  }
+  double X(double t) const { return origin + t * scale; }
+};
+
+}  // namespace
+
+TEST_F(Riseeye, TheTimelineShowsTheLensColourAndTheSoundsTheTraceReports) {
+  // The default form's sequence starts cyan at once and turns to the rainbow after 0.5 s;
+  // opening the device a second later plays its start sound.
+  const auto script = dir.Write("s.txt",
+                                "call @LightEyeAnimator LightEyeAnimator.StartKaeloNormal\n"
+                                "wait 1\nclick /Canvas/OpenDevice\nwait 2\n");
+  const auto trace = dir.path() / "t.jsonl", svg = dir.path() / "t.svg";
+  const Result r = RunApp("--headless --script '" + script.string() + "' --trace '" +
+                          trace.string() + "' --timeline '" + svg.string() + "' " + Common());
+  ASSERT_EQ(r.status, 0) << r.out;
+  const auto events = ReadJsonLines(trace);
+  const auto root = ReadSvg(svg);
+  ASSERT_TRUE(root);
+  const Axis axis(*root);
+  ASSERT_GT(axis.scale, 0);
+
+  // The lens's colour A at 0.25 s (frame 15) as the trace reports it...
+  nlohmann::json colorA;
+  for (const auto& e : events)
+    if (e["ev"] == "material" && e["frame"] <= 15 && e["values"].contains("_GradientColorA"))
+      colorA = e["values"]["_GradientColorA"];
+  ASSERT_EQ(colorA.size(), 4u);
+  const double cyan[] = {0.1, 1.8, 1.9, 1};  // the scene's "qing"
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(colorA[i].get<double>(), cyan[i], 1e-6);
+  // ...painted at its hue: (0.1, 1.8, 1.9) / 1.9 = (0.053, 0.947, 1) = #0df2ff.
+  std::vector<const eng::test::XmlElement*> groups;
+  root->Collect("g", groups);
+  std::string fill;
+  for (const auto* g : groups)
+    if (g->Attr("class") == "band" && g->Attr("data-property") == "_GradientColorA")
+      for (const auto& rect : g->children)
+        if (rect->name == "rect" && rect->Number("x") <= axis.X(0.25) &&
+            axis.X(0.25) < rect->Number("x") + rect->Number("width"))
+          fill = rect->Attr("fill");
+  EXPECT_EQ(fill, "#0df2ff");
+
+  // Each sound's bar runs from its start to its length, or to a stop of its channel.
+  int sounds = 0;
+  for (size_t i = 0; i < events.size(); ++i) {
+    const auto& e = events[i];
+    if (e["ev"] != "sound") continue;
+    ++sounds;
+    ASSERT_TRUE(e.contains("length")) << e;
+    const double start = e["t"];
+    double end = start + e["length"].get<double>();
+    for (size_t j = i + 1; j < events.size(); ++j)
+      if (events[j]["ev"] == "audio" && events[j]["op"] == "stop" &&
+          events[j]["source"] == e["source"] && events[j]["t"] < end)
+        end = std::min(end, events[j]["t"].get<double>());
+    end = std::min(end, events.back()["t"].get<double>());  // the scene ends there
+    const auto* bar = [&]() -> const eng::test::XmlElement* {
+      std::vector<const eng::test::XmlElement*> rects;
+      root->Collect("rect", rects);
+      for (const auto* rect : rects)
+        if (rect->Attr("class").rfind("sound", 0) == 0 &&
+            rect->Title().rfind(e["clip"].get<std::string>() + " ", 0) == 0)
+          return rect;
+      return nullptr;
+    }();
+    ASSERT_TRUE(bar) << e;
+    EXPECT_NEAR(bar->Number("x"), axis.X(start), 0.01) << e;
+    EXPECT_NEAR(bar->Number("x") + bar->Number("width"), axis.X(end), 0.01) << e;
+  }
+  EXPECT_GE(sounds, 1);
+}
+
+TEST_F(Riseeye, TheTimelineAddsEventsAndKeysButChangesNoLineOfTheTrace) {
+  const auto script = dir.Write("s.txt", "click /Canvas/OpenDevice\nwait 1\nrestart\nwait 0.5\n");
+  const auto plainTrace = dir.path() / "plain.jsonl", fullTrace = dir.path() / "full.jsonl";
+  const std::string args = "--headless --script '" + script.string() + "' ";
+  ASSERT_EQ(RunApp(args + "--trace '" + plainTrace.string() + "' " + Common() + "1").status, 0);
+  ASSERT_EQ(RunApp(args + "--trace '" + fullTrace.string() + "' --timeline '" +
+                   (dir.path() / "t.svg").string() + "' " + Common() + "2")
+                .status,
+            0);
+  // Without the samples and the sound keys, the trace is the same line for line.
+  std::vector<nlohmann::json> reduced;
+  int samples = 0;
+  for (auto e : ReadJsonLines(fullTrace)) {
+    if (e["ev"] == "material" || e["ev"] == "watch") {
+      ++samples;
+      continue;
+    }
+    if (e["ev"] == "sound") {
+      EXPECT_TRUE(e.contains("length")) << e;
+      e.erase("length");
+      e.erase("loop");
+    }
+    reduced.push_back(e);
+  }
+  EXPECT_EQ(reduced, ReadJsonLines(plainTrace));
+  EXPECT_GE(samples, 4);  // the lens and the form key, once at each scene's start
+}
+
+TEST_F(Riseeye, ASavedTraceIsDrawnAgainOrRefusedAtItsBadLine) {
+  const auto good = dir.Write("good.jsonl",
+                              "{\"ev\":\"mark\",\"t\":0.0,\"frame\":0,\"text\":\"start\"}\n"
+                              "{\"ev\":\"mark\",\"t\":1.5,\"frame\":90,\"text\":\"end\"}\n");
+  const auto bad = dir.Write("bad.jsonl",
+                             "{\"ev\":\"mark\",\"t\":0.0,\"frame\":0,\"text\":\"start\"}\n"
+                             "{\"ev\":\"mark\",\"t\":1.5,\n");
+  const auto svg = dir.path() / "out.svg";
+  const Result drawn = RunApp("timeline '" + good.string() + "' '" + svg.string() + "'");
+  ASSERT_EQ(drawn.status, 0) << drawn.out;
+  const auto root = ReadSvg(svg);
+  ASSERT_TRUE(root);
+  EXPECT_EQ(root->name, "svg");
+
+  const auto refused = dir.path() / "refused.svg";
+  const Result r = RunApp("timeline '" + bad.string() + "' '" + refused.string() + "'");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "riseeye: " + bad.string() + ":2: not JSON\n");
+  EXPECT_FALSE(std::filesystem::exists(refused));
+  for (const char* args : {"timeline", "timeline one.jsonl", "timeline a b c"}) {
+    const Result usage = RunApp(args);
+    EXPECT_EQ(usage.status, 2) << args;
+    EXPECT_NE(usage.out.find("usage: riseeye timeline TRACE.jsonl FILE.svg"), std::string::npos)
+        << usage.out;
+  }
 }

@@ -61,11 +61,11 @@ TEST_F(Samples, AMaterialIsWrittenWhenItsPropertiesChange) {
   TraceOptions options;
   options.materials = {"/Lens", "/Missing"};
   Start(options);
-  Frames(2);                                       // nothing changes: nothing more
+  Frames(2);  // nothing changes: nothing more
   material->SetFloat("_Glow", 3);
   Frames(1);
   material->SetColor("_A", {0.0f, 0.25f, 1.0f, 1.0f});
-  material->SetFloat("_Glow", 3);                  // the same value again
+  material->SetFloat("_Glow", 3);  // the same value again
   Frames(1);
   const auto samples = trace->Of("material");
   ASSERT_EQ(samples.size(), 3u);

@@ -85,11 +85,16 @@ class Reader {
       const size_t semi = s_.find(';', i_);
       if (semi == std::string_view::npos || semi - i_ > 10) return false;
       const std::string_view ref = s_.substr(i_ + 1, semi - i_ - 1);
-      if (ref == "amp") out += '&';
-      else if (ref == "lt") out += '<';
-      else if (ref == "gt") out += '>';
-      else if (ref == "quot") out += '"';
-      else if (ref == "apos") out += '\'';
+      if (ref == "amp")
+        out += '&';
+      else if (ref == "lt")
+        out += '<';
+      else if (ref == "gt")
+        out += '>';
+      else if (ref == "quot")
+        out += '"';
+      else if (ref == "apos")
+        out += '\'';
       else if (ref.size() > 1 && ref[0] == '#') {
         char* end = nullptr;
         const std::string digits(ref.substr(ref[1] == 'x' ? 2 : 1));

@@ -58,7 +58,7 @@ Picture Draw(const std::string& trace, double pixelsPerSecond = 100) {
 
 // The <g> with that class and data attribute (the band of a property, a channel's row).
 const XmlElement* Group(const Picture& p, const std::string& cls, const std::string& key,
-                       const std::string& value) {
+                        const std::string& value) {
   for (const XmlElement* g : p.All("g"))
     if (g->Attr("class") == cls && g->Attr(key) == value) return g;
   return nullptr;
@@ -86,12 +86,10 @@ TEST(Timeline, EachSoundBarRunsFromItsStartToItsLengthItsStopOrTheEndOfTheRun) {
   // is paused for a second, the looping own clip "d" runs until the scene ends at 10 s.
   const std::string trace =
       Sound(1.0, 60, "Audio/a", "oneshot", ",\"length\":2.0") +
-      Sound(2.0, 120, "Audio/b", "oneshot", ",\"length\":3.0") +
-      Audio(4.0, 240, "stop") +
+      Sound(2.0, 120, "Audio/b", "oneshot", ",\"length\":3.0") + Audio(4.0, 240, "stop") +
       Sound(5.0, 300, "Audio/c", "play", ",\"length\":1.0,\"loop\":false") +
       Audio(5.5, 330, "pause") + Audio(6.5, 390, "unpause") +
-      Sound(8.0, 480, "Audio/d", "play", ",\"length\":1.0,\"loop\":true") +
-      Mark(10.0, 600, "end");
+      Sound(8.0, 480, "Audio/d", "play", ",\"length\":1.0,\"loop\":true") + Mark(10.0, 600, "end");
   const Picture p = Draw(trace);
   ASSERT_TRUE(p.root);
   ASSERT_DOUBLE_EQ(p.scale, 100);
@@ -147,7 +145,8 @@ TEST(Timeline, RepeatsOfOneSoundCloseTogetherAreOneBarWithACount) {
   ASSERT_TRUE(row);
   std::vector<const XmlElement*> bars, labels;
   for (const auto& child : row->children) {
-    if (child->name == "rect" && child->Attr("class").rfind("sound", 0) == 0) bars.push_back(child.get());
+    if (child->name == "rect" && child->Attr("class").rfind("sound", 0) == 0)
+      bars.push_back(child.get());
     if (child->name == "text") labels.push_back(child.get());
   }
   ASSERT_EQ(bars.size(), 2u);
@@ -162,12 +161,14 @@ TEST(Timeline, RepeatsOfOneSoundCloseTogetherAreOneBarWithACount) {
 
 TEST(Timeline, TheColourBandShowsTheSampledColourAtItsHueWithTheBrightnessAboveOneOnTop) {
   auto material = [](double t, int frame, const std::string& values) {
-    return "{\"ev\":\"material\",\"t\":" + std::to_string(t) + ",\"frame\":" +
-           std::to_string(frame) + ",\"object\":\"/Lens\",\"values\":" + values + "}\n";
+    return "{\"ev\":\"material\",\"t\":" + std::to_string(t) +
+           ",\"frame\":" + std::to_string(frame) + ",\"object\":\"/Lens\",\"values\":" + values +
+           "}\n";
   };
   std::string trace = material(0, 0, R"({"A":[0.1,1.8,1.9,1],"Glow":1})");
   // The glow changes every frame while A stays: A is still one rectangle.
-  for (int f = 1; f < 60; ++f) trace += material(f / 60.0, f, "{\"Glow\":" + std::to_string(1 + f / 60.0) + "}");
+  for (int f = 1; f < 60; ++f)
+    trace += material(f / 60.0, f, "{\"Glow\":" + std::to_string(1 + f / 60.0) + "}");
   trace += material(1.0, 60, R"({"A":[2.0,0.7,0.05,1]})");
   trace += material(2.0, 120, R"({"A":[0.5,0.25,0,1]})");
   trace += Mark(3.0, 180, "end");
@@ -215,11 +216,12 @@ TEST(Timeline, ShownLabelsNeverOverlapAndHiddenOnesKeepTheirTextInTheHover) {
   for (int i = 0; i < 40; ++i)
     trace += Mark(0.025 * i, i, "step " + std::to_string(i) + " of a long account of what happens");
   for (int i = 0; i < 200; ++i)
-    trace += "{\"ev\":\"trigger\",\"t\":" + std::to_string(0.005 * i) + ",\"frame\":" +
-             std::to_string(40 + i / 5) + ",\"object\":\"/Device\",\"name\":\"press" +
-             std::to_string(i) + "\"}\n";
+    trace += "{\"ev\":\"trigger\",\"t\":" + std::to_string(0.005 * i) +
+             ",\"frame\":" + std::to_string(40 + i / 5) +
+             ",\"object\":\"/Device\",\"name\":\"press" + std::to_string(i) + "\"}\n";
   for (int i = 0; i < 30; ++i)
-    trace += Sound(0.03 * i, 80 + i, "Audio/voice" + std::to_string(i), "oneshot", ",\"length\":0.4");
+    trace +=
+        Sound(0.03 * i, 80 + i, "Audio/voice" + std::to_string(i), "oneshot", ",\"length\":0.4");
   trace += Mark(1.5, 200, "end");
   const Picture p = Draw(trace, 400);
   ASSERT_TRUE(p.root);
@@ -288,10 +290,10 @@ TEST(Timeline, ABadLineRefusesTheTraceWithItsLineNumber) {
 
 TEST(Timeline, ARestartStartsANewRunThatCutsWhatStillSounded) {
   // The frame count going back is a new scene: its clock starts again at 0.
-  const std::string trace =
-      Sound(1.0, 60, "Audio/long", "oneshot", ",\"length\":9.0") + Mark(2.0, 120, "restart") +
-      Mark(0.0, 0, "again") + Sound(0.5, 30, "Audio/short", "oneshot", ",\"length\":0.2") +
-      Mark(1.0, 60, "end");
+  const std::string trace = Sound(1.0, 60, "Audio/long", "oneshot", ",\"length\":9.0") +
+                            Mark(2.0, 120, "restart") + Mark(0.0, 0, "again") +
+                            Sound(0.5, 30, "Audio/short", "oneshot", ",\"length\":0.2") +
+                            Mark(1.0, 60, "end");
   const Picture p = Draw(trace);
   ASSERT_TRUE(p.root);
   std::vector<std::string> captions;
@@ -309,25 +311,27 @@ TEST(Timeline, ARestartStartsANewRunThatCutsWhatStillSounded) {
   EXPECT_EQ(titles[1], "Audio/short (oneshot, volume 0.5) 0.5 s to 0.7 s");
 }
 
-TEST(Timeline, VideoPhasesBlockedInputAndWatchedValuesAreSpans) {
+TEST(Timeline, VideoPhasesBlockedInputBackgroundAndWatchedValuesAreSpans) {
   auto video = [](double t, int frame, const char* op) {
     return "{\"ev\":\"video\",\"t\":" + std::to_string(t) + ",\"frame\":" + std::to_string(frame) +
            ",\"object\":\"/Video\",\"op\":\"" + op + "\",\"clip\":\"Video/Intro\"}\n";
   };
   auto raycaster = [](double t, int frame, bool on) {
-    return "{\"ev\":\"enabled\",\"t\":" + std::to_string(t) + ",\"frame\":" +
-           std::to_string(frame) + ",\"object\":\"/Canvas\",\"component\":\"GraphicRaycaster\"," +
+    return "{\"ev\":\"enabled\",\"t\":" + std::to_string(t) +
+           ",\"frame\":" + std::to_string(frame) +
+           ",\"object\":\"/Canvas\",\"component\":\"GraphicRaycaster\"," +
            "\"value\":" + (on ? "true" : "false") + "}\n";
   };
   auto watch = [](double t, int frame, const char* value) {
     return "{\"ev\":\"watch\",\"t\":" + std::to_string(t) + ",\"frame\":" + std::to_string(frame) +
            ",\"target\":\"@Device.form\",\"object\":\"/Device\",\"value\":\"" + value + "\"}\n";
   };
-  const std::string trace = watch(0, 0, "") + video(1.0, 60, "prepare") +
-                            video(1.05, 63, "prepared") + video(1.05, 63, "play") +
-                            raycaster(1.05, 63, false) + watch(1.5, 90, "Red") +
-                            video(2.0, 120, "stop") + raycaster(2.0, 120, true) +
-                            video(3.0, 180, "play") + video(4.0, 240, "end") + Mark(5.0, 300, "end");
+  const std::string trace =
+      watch(0, 0, "") + video(1.0, 60, "prepare") + video(1.05, 63, "prepared") +
+      video(1.05, 63, "play") + raycaster(1.05, 63, false) + watch(1.5, 90, "Red") +
+      video(2.0, 120, "stop") + raycaster(2.0, 120, true) + video(3.0, 180, "play") +
+      video(4.0, 240, "end") +
+      "{\"ev\":\"app\",\"t\":4.5,\"frame\":270,\"state\":\"background\"}\n" + Mark(5.0, 300, "end");
   const Picture p = Draw(trace);
   ASSERT_TRUE(p.root);
   struct Expected {
@@ -343,12 +347,13 @@ TEST(Timeline, VideoPhasesBlockedInputAndWatchedValuesAreSpans) {
        "Video/Intro playing, skipped (stopped before its end), 1.05 s to 2 s"},
       {"blocked", 1.05, 2.0, "/Canvas GraphicRaycaster off, 1.05 s to 2 s"},
       {"playing", 3.0, 4.0, "Video/Intro playing, ended, 3 s to 4 s"},
+      {"background", 4.5, 5.0, "the app in the background, 4.5 s to 5 s"},  // to the run's end
   };
   std::vector<const XmlElement*> spans;
   for (const XmlElement* r : p.All("rect")) {
     const std::string cls = r->Attr("class");
     if (cls == "value" || cls == "value odd" || cls == "preparing" || cls == "playing" ||
-        cls == "blocked")
+        cls == "blocked" || cls == "background")
       spans.push_back(r);
   }
   ASSERT_EQ(spans.size(), std::size(table));
