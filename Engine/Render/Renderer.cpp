@@ -1,5 +1,9 @@
 #include "Engine/Render/Renderer.h"
 
+#include <cmath>
+#include <string>
+
+#include "Engine/Core/Log.h"
 #include "Engine/Core/Scene.h"
 #include "Engine/Resources/AssetCodec.h"
 #include "Engine/Scene/TypeRegistry.h"
@@ -33,6 +37,16 @@ const std::vector<MaterialPtr>& Renderer::materials() {
 MaterialPtr Renderer::material() {
   const auto& own = materials();
   return own.empty() ? nullptr : own.front();
+}
+
+void Camera::SetOrthographicSize(float s) {
+  if (s > 0 && std::isfinite(s)) {
+    orthographicSize_ = s;
+    return;
+  }
+  Log::Warning("Camera orthographicSize must be a positive number; it stays " +
+                   std::to_string(orthographicSize_) + ".",
+               this);
 }
 
 Camera* Camera::main() {

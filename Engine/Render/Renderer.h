@@ -80,7 +80,9 @@ class Camera : public ComponentOf<Camera> {
   bool orthographic() const { return orthographic_; }
   void SetOrthographic(bool o) { orthographic_ = o; }
   float orthographicSize() const { return orthographicSize_; }
-  void SetOrthographicSize(float s) { orthographicSize_ = s; }
+  // Half the view's height at the reference aspect (CameraView.h). A size that is not a
+  // positive number is refused with a warning; the camera keeps its size.
+  void SetOrthographicSize(float s);
   Color backgroundColor() const { return background_; }
   void SetBackgroundColor(Color c) { background_ = c; }
   // The first enabled camera tagged main in the current scene, else the first camera.

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "Engine/Core/GameObject.h"
+#include "Engine/Core/Log.h"
 
 namespace eng {
 
@@ -19,16 +21,30 @@ Canvas* Canvas::Of(const GameObject* object) {
   return nullptr;
 }
 
+bool CanvasScaler::Usable(bool ok, const char* what) const {
+  if (!ok && !warned_) {
+    warned_ = true;
+    Log::Warning(std::string("CanvasScaler ") + what + "; the canvas is scaled as if it had none.",
+                 this);
+  }
+  return ok;
+}
+
 float CanvasScaler::ScaleOn(const ScreenInfo& screen) const {
   if (scaleMode == CanvasScaleMode::ConstantPixelSize)
-    return IsPositive(scaleFactor) ? scaleFactor : 1;
-  if (!IsPositive(referenceResolution.x) || !IsPositive(referenceResolution.y)) return 1;
+    return Usable(IsPositive(scaleFactor), "scaleFactor must be a positive number") ? scaleFactor
+                                                                                    : 1;
+  if (!Usable(IsPositive(referenceResolution.x) && IsPositive(referenceResolution.y),
+              "referenceResolution needs two positive numbers"))
+    return 1;
   const Vec2 size = ScreenSize(screen);
   const float byWidth = size.x / referenceResolution.x;
   const float byHeight = size.y / referenceResolution.y;
   if (scaleMode == CanvasScaleMode::Expand) return std::min(byWidth, byHeight);
   if (scaleMode == CanvasScaleMode::Shrink) return std::max(byWidth, byHeight);
-  const float match = Clamp01(std::isfinite(matchWidthOrHeight) ? matchWidthOrHeight : 0);
+  const bool inRange = matchWidthOrHeight >= 0 && matchWidthOrHeight <= 1;
+  Usable(inRange, "matchWidthOrHeight must be within 0 and 1");
+  const float match = inRange ? matchWidthOrHeight : (matchWidthOrHeight > 1 ? 1.0f : 0.0f);
   return std::exp2(Lerp(std::log2(byWidth), std::log2(byHeight), match));
 }
 

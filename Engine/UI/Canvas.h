@@ -54,9 +54,14 @@ class CanvasScaler : public ComponentOf<CanvasScaler> {
   Vec2 referenceResolution{1080, 1920};
   float matchWidthOrHeight = 0;
 
-  // Screen pixels per reference pixel on `screen`; a setting that would give no positive
-  // size (a zero reference resolution, say) gives 1.
+  // Screen pixels per reference pixel on `screen`. A setting that gives no usable scale (a
+  // factor or a reference side that is not a positive number, a match outside 0 … 1) is
+  // reported once with a warning; the scale is then 1 (a match is held to 0 … 1).
   float ScaleOn(const ScreenInfo& screen) const;
+
+ private:
+  bool Usable(bool ok, const char* what) const;
+  mutable bool warned_ = false;
 };
 
 // Screen pixels per canvas unit of the canvas (1 without a scaler).

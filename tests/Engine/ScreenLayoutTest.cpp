@@ -3,9 +3,11 @@
 // rectangle is worked out by hand from the fixture's numbers; the working is in the comments.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "Engine/Core/GameObject.h"
+#include "Engine/Core/Log.h"
 #include "Engine/Core/Transform.h"
 #include "Engine/Render/CameraView.h"
 #include "Engine/Render/Renderer.h"
@@ -111,9 +113,12 @@ TEST(CameraFit, ViewOfReadsTheCameraObject) {
 }
 
 // --- canvas scaling
-// Reference 1080 x 1920. Width ratios: tall 1, short 2/3, tablet 1536/1080 = 1.42222;
-// height ratios: tall 1.21875, short 2/3, tablet 2048/1920 = 1.06667.
+// Reference 1080 x 1920 unless a case says otherwise. Width ratios: tall 1, short 2/3,
+// tablet 1536/1080 = 1.42222; height ratios: tall 1.21875, short 2/3, tablet 2048/1920 =
+// 1.06667. A setting that gives no usable scale warns once however often the scaler is
+// asked, and scales by 1 (a match outside 0 … 1 is held to it: 7 reads as height).
 TEST(CanvasScaling, EachModeAtEachScreen) {
+  constexpr Vec2 kReference{1080, 1920};
   struct Case {
     const char* name;
     CanvasScaleMode mode;
@@ -121,29 +126,47 @@ TEST(CanvasScaling, EachModeAtEachScreen) {
     Vec2 reference;
     ScreenInfo screen;
     float scale;
+    int warnings;
   } cases[] = {
-      {"constant", CanvasScaleMode::ConstantPixelSize, 2, 0, {1080, 1920}, kTablet, 2},
-      {"constant, unusable factor", CanvasScaleMode::ConstantPixelSize, -1, 0, {1080, 1920}, kTall, 1},
-      {"width", CanvasScaleMode::ScaleWithScreenSize, 1, 0, {1080, 1920}, kTablet, 1.42222f},
-      {"height", CanvasScaleMode::ScaleWithScreenSize, 1, 1, {1080, 1920}, kTablet, 1.06667f},
+      {"constant", CanvasScaleMode::ConstantPixelSize, 2, 0, kReference, kTablet, 2, 0},
+      {"width", CanvasScaleMode::ScaleWithScreenSize, 1, 0, kReference, kTablet, 1.42222f, 0},
+      {"height", CanvasScaleMode::ScaleWithScreenSize, 1, 1, kReference, kTablet, 1.06667f, 0},
       // sqrt(1.42222 * 1.06667) = sqrt(1.51704)
-      {"half and half", CanvasScaleMode::ScaleWithScreenSize, 1, 0.5f, {1080, 1920}, kTablet, 1.23168f},
-      {"match beyond 1 is height", CanvasScaleMode::ScaleWithScreenSize, 1, 7, {1080, 1920}, kTall, 1.21875f},
-      {"expand, tall", CanvasScaleMode::Expand, 1, 0, {1080, 1920}, kTall, 1},
-      {"expand, short", CanvasScaleMode::Expand, 1, 0, {1080, 1920}, kShort, 0.66667f},
-      {"expand, tablet", CanvasScaleMode::Expand, 1, 0, {1080, 1920}, kTablet, 1.06667f},
-      {"shrink, tall", CanvasScaleMode::Shrink, 1, 0, {1080, 1920}, kTall, 1.21875f},
-      {"shrink, tablet", CanvasScaleMode::Shrink, 1, 0, {1080, 1920}, kTablet, 1.42222f},
-      {"no reference", CanvasScaleMode::Expand, 1, 0, {0, 1920}, kTablet, 1},
+      {"half and half", CanvasScaleMode::ScaleWithScreenSize, 1, 0.5f, kReference, kTablet,
+       1.23168f, 0},
+      {"height, tall", CanvasScaleMode::ScaleWithScreenSize, 1, 1, kReference, kTall, 1.21875f, 0},
+      {"expand, tall", CanvasScaleMode::Expand, 1, 0, kReference, kTall, 1, 0},
+      {"expand, short", CanvasScaleMode::Expand, 1, 0, kReference, kShort, 0.66667f, 0},
+      {"expand, tablet", CanvasScaleMode::Expand, 1, 0, kReference, kTablet, 1.06667f, 0},
+      {"shrink, tall", CanvasScaleMode::Shrink, 1, 0, kReference, kTall, 1.21875f, 0},
+      {"shrink, tablet", CanvasScaleMode::Shrink, 1, 0, kReference, kTablet, 1.42222f, 0},
+      {"negative factor", CanvasScaleMode::ConstantPixelSize, -1, 0, kReference, kTall, 1, 1},
+      {"no reference width", CanvasScaleMode::Expand, 1, 0, {0, 1920}, kTablet, 1, 1},
+      {"endless reference height", CanvasScaleMode::Shrink, 1, 0,
+       {1080, std::numeric_limits<float>::infinity()}, kTablet, 1, 1},
+      {"match beyond 1", CanvasScaleMode::ScaleWithScreenSize, 1, 7, kReference, kTall, 1.21875f, 1},
   };
   for (const Case& c : cases) {
+    LogCapture log;
     CanvasScaler scaler;
     scaler.scaleMode = c.mode;
     scaler.scaleFactor = c.factor;
     scaler.matchWidthOrHeight = c.match;
     scaler.referenceResolution = c.reference;
     EXPECT_NEAR(scaler.ScaleOn(c.screen), c.scale, 1e-4f) << c.name;
+    EXPECT_NEAR(scaler.ScaleOn(c.screen), c.scale, 1e-4f) << c.name << ", asked again";
+    EXPECT_EQ(log.Count(LogLevel::Warning), c.warnings) << c.name;
   }
+}
+
+// A camera given a size of nothing refuses it with a warning and keeps its own.
+TEST(CameraFit, ASizeOfNothingIsRefused) {
+  LogCapture log;
+  Camera camera;
+  camera.SetOrthographicSize(10);
+  camera.SetOrthographicSize(0);
+  EXPECT_EQ(camera.orthographicSize(), 10);
+  EXPECT_EQ(log.Count(LogLevel::Warning), 1);
 }
 
 // --- rectangles

@@ -177,6 +177,34 @@ TEST_F(SceneLayout, SettingsOpen) {
   ExpectFits("settings open", /*modal=*/true);
 }
 
+// The base form's two skills in the skill panel. Tall phone (scale 1), safe bottom at
+// screen y 2340 - 63 = 2277, canvas y -1107: the panel stands 364 above it, y -743 … -303,
+// x -504 … 504; its list is the lower 320 (-743 … -423), the two 180 cells 30 apart are
+// centred in it: x -195 and 15 (left edges), y -673 … -493, so screen y 1663 … 1843. The
+// close control's centre is 70 in from the panel's top-right corner: (434, -373).
+TEST_F(SceneLayout, SkillPanelWithTheBaseFormsSkills) {
+  Run({"click /Canvas/OpenDevice", "wait 1", "press /World/Device/Img/Button", "release",
+       "wait 3", "click /Canvas/SkillOpen", "wait 0.2"});
+  const GameObject* list = scene().FindPath("/Canvas/SkillPanel/List");
+  ASSERT_TRUE(list && list->activeInHierarchy());
+  ASSERT_EQ(list->children().size(), 2u);
+  const ScreenInfo& tall = kScreens[0].info;
+  const float left[2] = {345, 555};
+  for (int i = 0; i < 2; ++i) {
+    ScreenRect r;
+    ASSERT_TRUE(ScreenRectOf(*list->Child(i), tall, &r));
+    EXPECT_NEAR(r.x, left[i], 0.01f) << i;
+    EXPECT_NEAR(r.y, 1663, 0.01f) << i;
+    EXPECT_NEAR(r.width, 180, 0.01f) << i;
+    EXPECT_NEAR(r.height, 180, 0.01f) << i;
+  }
+  ScreenRect close;
+  ASSERT_TRUE(ScreenRectOf(*scene().FindPath("/Canvas/SkillPanel/Close"), tall, &close));
+  EXPECT_NEAR(close.x, 914, 0.01f);
+  EXPECT_NEAR(close.y, 1483, 0.01f);
+  ExpectFits("skill panel open", /*modal=*/true);
+}
+
 // While a video plays only the video canvas answers: its skip control is in the safe area
 // and big enough.
 TEST_F(SceneLayout, SkipControlOfTheVideo) {
