@@ -9,6 +9,7 @@
 #include "Engine/Scene/SceneLoader.h"
 #include "Engine/Scene/TraceSampler.h"
 #include "Engine/Session/ScriptRunner.h"
+#include "Engine/Storage/AtomicFile.h"
 #include "Engine/Storage/DataFolder.h"
 #include "Engine/Video/MediaSystem.h"
 #include "Engine/Video/VideoDevice.h"
@@ -32,6 +33,7 @@ bool AppSession::Start(const SessionOptions& options, Platform& platform, std::s
   resources_.SetTraceLoads(options_.traceLoads);
   SetResources(&resources_);
   SetDataFolder(options_.dataDir.empty() ? DefaultDataFolder() : options_.dataDir);
+  RemoveStaleTemporaryFiles(DataFolder());
   SetAssetsRoot(std::filesystem::absolute(options_.scene).parent_path().parent_path());
   VideoPlayer::SetDefaultPrepareFrames(options_.prepareFrames);
   return LoadScene(error);

@@ -26,9 +26,15 @@ FileRead ReadFileCapped(const std::filesystem::path& file, size_t maxBytes);
 // last two are logged as errors.
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& file, size_t maxBytes);
 
-// Renames a damaged file beside itself to "<name>.damaged", or "<name>.damaged.2", ".3"...
-// when taken, so that a fresh start does not overwrite what the user may want back. Returns
-// the new path, or an empty path (with an error logged) when the file could not be moved.
+// Renames a damaged file beside itself to "<name>.damaged", or the first free of
+// "<name>.damaged.2", ".3"... however many are taken, so that a fresh start does not
+// overwrite what the user may want back. Returns the new path, or an empty path (with an
+// error logged) when the file could not be moved.
 std::filesystem::path KeepAside(const std::filesystem::path& file);
+
+// Removes the temporary files ("<name>.tmp.<pid>.<n>") that writes cut short by a kill left
+// in `folder`: those of processes no longer running (and of this process's id, which a
+// process before it had). Another running instance's files stay. Returns how many went.
+int RemoveStaleTemporaryFiles(const std::filesystem::path& folder);
 
 }  // namespace eng

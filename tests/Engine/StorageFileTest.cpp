@@ -2,6 +2,9 @@
 // the preferences store and the background image file. Each test gets a data folder of its
 // own, removed after it.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -470,6 +473,91 @@ TEST_F(StorageStringFile, RefusesToSaveWhatCouldNotBeReadBack) {
     EXPECT_EQ(log.Count(LogLevel::Error), 1);
   }
   EXPECT_EQ(LoadStringFile(file).value, "bg1");
+}
+
+}  // namespace
+}  // namespace eng
+
+namespace eng {
+namespace {
+
+// With every name up to ".damaged.1000" taken, the damaged file still gets a name of its own
+// and nothing taken is overwritten.
+TEST_F(StorageKeyValueStore, ADamagedFileIsKeptAsideHoweverManyCopiesAreThere) {
+  const fs::path file = dir_ / "prefs.json";
+  Put(dir_ / "prefs.json.damaged", "copy 1");
+  for (int copy = 2; copy <= 1000; ++copy)
+    Put(dir_ / ("prefs.json.damaged." + std::to_string(copy)), "copy " + std::to_string(copy));
+  Put(file, "{\"version\": 1, \"values\": {\"volume\":");
+  LogCapture log;
+  KeyValueStore store(file);
+  store.SetInt("loop", 1);
+  ASSERT_TRUE(store.Save());
+  EXPECT_EQ(Get(dir_ / "prefs.json.damaged.1001"), "{\"version\": 1, \"values\": {\"volume\":");
+  EXPECT_EQ(Get(dir_ / "prefs.json.damaged"), "copy 1");
+  EXPECT_EQ(Get(dir_ / "prefs.json.damaged.1000"), "copy 1000");
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_NE(log.lines[0].message.find("kept it as"), std::string::npos) << log.lines[0].message;
+  EXPECT_EQ(List(dir_).size(), 1002u) << "the thousand copies, the new copy and the new file";
+}
+
+// A save that runs out of room (here: the process may write no file larger than 100 bytes)
+// keeps the old file whole, leaves no temporary file, and says so once.
+TEST_F(StorageAtomicFile, ASaveThatRunsOutOfRoomKeepsTheOldFileAndSaysSoOnce) {
+  const fs::path prefs = dir_ / "prefs.json";
+  const fs::path image = dir_ / "imageData.dat";
+  {
+    KeyValueStore store(prefs);
+    store.SetInt("a", 1);
+    ASSERT_TRUE(store.Save());
+    ASSERT_TRUE(SaveStringFile(image, "bg1"));
+  }
+  const std::string oldPrefs = Get(prefs), oldImage = Get(image);
+  ASSERT_LT(oldPrefs.size(), 100u);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The child checks and reports by its exit status: 0 when everything held.
+    ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead
+    const rlimit limit{100, 100};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(10);
+    LogCapture log;
+    KeyValueStore store(prefs);
+    for (int i = 0; i < 20; ++i) store.SetInt("key" + std::to_string(i), i);
+    if (store.Save()) ::_exit(11);
+    if (log.Count(LogLevel::Error) != 1) ::_exit(12);
+    if (SaveStringFile(image, std::string(200, 'x'))) ::_exit(13);
+    if (log.Count(LogLevel::Error) != 2) ::_exit(14);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no limit, 11: saved, 12-14: not one error a save";
+  EXPECT_EQ(Get(prefs), oldPrefs);
+  EXPECT_EQ(Get(image), oldImage);
+  EXPECT_EQ(List(dir_), (Names{"imageData.dat", "prefs.json"})) << "no temporary file is left";
+}
+
+TEST_F(StorageAtomicFile, StaleTemporaryFilesOfEndedProcessesAreRemoved) {
+  const pid_t ended = ::fork();
+  ASSERT_GE(ended, 0);
+  if (ended == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+  const std::string gone = std::to_string(ended), self = std::to_string(::getpid()),
+                    running = std::to_string(::getppid());
+  const Names files = {"prefs.json.tmp." + gone + ".3",  "imageData.dat.tmp." + self + ".1",
+                       "prefs.json.tmp." + running + ".2", "notes.tmp.x.1",
+                       "prefs.json.tmp." + gone,         "prefs.json"};
+  for (const std::string& name : files) Put(dir_ / name, "x");
+  LogCapture log;
+  EXPECT_EQ(RemoveStaleTemporaryFiles(dir_), 2);
+  Names left = {"notes.tmp.x.1", "prefs.json", "prefs.json.tmp." + gone,
+                "prefs.json.tmp." + running + ".2"};
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(List(dir_), left)
+      << "a running process's file and names of another shape stay";
+  EXPECT_EQ(log.lines.size(), 1u);
 }
 
 }  // namespace

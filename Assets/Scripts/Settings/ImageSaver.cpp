@@ -34,6 +34,8 @@ void ImageSaver::OnTeardown() { SaveSprite(); }
 void ImageSaver::SaveSprite() {
   eng::Image* image = uiImage.get();
   if (!image || !image->sprite) return;
+  if (shownInsteadOfStored_ && image->sprite == shownInsteadOfStored_) return;
+  shownInsteadOfStored_.reset();  // another picture is shown: the user chose again
   const std::filesystem::path file = eng::DataPath(saveFileName);
   if (file.empty()) return;
   // A sprite's name is its resource name, which never carries a file extension: a name
@@ -58,6 +60,7 @@ void ImageSaver::LoadSprite() {
   eng::Image* image = uiImage.get();
   if (!sprite) {
     eng::Log::Warning("无法加载 Sprite: " + path, this);
+    if (image) shownInsteadOfStored_ = image->sprite;
     return;
   }
   if (image) image->sprite = std::move(sprite);

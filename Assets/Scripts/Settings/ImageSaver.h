@@ -26,4 +26,8 @@ class ImageSaver : public eng::BehaviourOf<ImageSaver> {
 
  private:
   void LoadSprite();
+  // Set when the stored choice could not be shown (the resources lack it): the picture shown
+  // instead. While that picture is still the one shown, the file is left as it is, so the
+  // user's choice is not replaced by a picture the user never chose.
+  eng::SpritePtr shownInsteadOfStored_;
 };

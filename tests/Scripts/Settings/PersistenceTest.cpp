@@ -28,20 +28,26 @@ TEST_F(SettingsSession, TheChosenBackgroundComesBackWithItsWholeName) {
   EXPECT_EQ(log.Count(eng::LogLevel::Warning), 0);
 }
 
-TEST_F(SettingsSession, APictureOutsideTheFolderIsWarnedOnceAndThenReplaced) {
+// A valid file naming a picture the resources lack is the user's choice all the same: each
+// start warns and shows the scene's picture, and the file stays as it is until the user
+// chooses again (with resources that have the picture, it would come back).
+TEST_F(SettingsSession, AStoredPictureTheResourcesLackIsKeptUntilTheUserChoosesAgain) {
   Start();
   Run("click /Panel/Other");
   EXPECT_EQ(BackgroundPath(), "Image/Other/pic");
   EXPECT_EQ(Read(imageFile()), eng::EncodeStringFile("pic"));
 
+  for (int start = 1; start <= 2; ++start) {
+    Restart();
+    EXPECT_EQ(log.Count("无法加载 Sprite: Image/background/pic"), start);
+    EXPECT_EQ(BackgroundPath(), "Image/background/bg1");
+    EXPECT_EQ(Read(imageFile()), eng::EncodeStringFile("pic")) << "not overwritten at teardown";
+  }
+  Run("click /Panel/Sky");
+  EXPECT_EQ(Read(imageFile()), eng::EncodeStringFile("sky.night")) << "the new choice is saved";
   Restart();
-  EXPECT_EQ(log.Count("无法加载 Sprite: Image/background/pic"), 1);
-  EXPECT_EQ(BackgroundPath(), "Image/background/bg1");
-
-  // The teardown saves what is shown, so the bad name is gone after one start.
-  Restart();
-  EXPECT_EQ(Read(imageFile()), eng::EncodeStringFile("bg1"));
-  EXPECT_EQ(log.Count(eng::LogLevel::Warning), 1);
+  EXPECT_EQ(BackgroundPath(), "Image/background/sky.night");
+  EXPECT_EQ(log.Count(eng::LogLevel::Warning), 2);
 }
 
 TEST_F(SettingsSession, ADamagedImageFileIsKeptAsideAndTheSceneBackgroundStays) {
