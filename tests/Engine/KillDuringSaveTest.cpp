@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -20,7 +21,11 @@ using namespace eng;
 namespace fs = std::filesystem;
 
 namespace {
-constexpr int kKills = 150;
+// RISEEYE_KILLS=N runs N kills instead (a longer run by hand).
+int Kills() {
+  const char* n = std::getenv("RISEEYE_KILLS");
+  return n && std::atoi(n) > 0 ? std::atoi(n) : 100;
+}
 
 pid_t StartSaving(const fs::path& data, int firstRound) {
   const std::string helper = RISEEYE_BINARY_DIR "/tests/save_loop";
@@ -39,11 +44,16 @@ TEST(KillDuringSave, EveryRestartFindsWholeFiles) {
   const fs::path data = dir.path() / "data";
   fs::create_directories(data);
   std::mt19937 random(14);  // fixed: the same kill points every run
-  std::uniform_int_distribution<int> delayMicros(5000, 60000);
+  std::uniform_int_distribution<int> delayMicros(0, 8000);
   int lastRound = 0, lastPicture = 0, leftovers = 0, changes = 0;
-  for (int kill = 0; kill < kKills; ++kill) {
+  const int kills = Kills();
+  for (int kill = 0; kill < kills; ++kill) {
     const pid_t pid = StartSaving(data, lastRound + 1);
     ASSERT_GT(pid, 0);
+    // Once the helper has saved a round of its own, at a random point of the rounds after.
+    for (int waited = 0; waited < 20000 && KeyValueStore(data / "prefs.json").GetInt("a") <= lastRound;
+         ++waited)
+      ::usleep(500);
     ::usleep(static_cast<useconds_t>(delayMicros(random)));
     ::kill(pid, SIGKILL);
     int status = 0;
@@ -77,7 +87,6 @@ TEST(KillDuringSave, EveryRestartFindsWholeFiles) {
     if (a > lastRound) ++changes;
     lastRound = a;
   }
-  // The kills must land while saving, not only before the helper got going.
-  EXPECT_GT(changes, kKills / 10) << "kills after at least one more save: " << changes;
+  EXPECT_EQ(changes, kills) << "every kill came while the helper was saving";
   RecordProperty("temporaries_removed", leftovers);
 }
