@@ -12,6 +12,7 @@ namespace timeline {
 namespace {
 
 constexpr double kGutter = 180;          // row names left of the time axis
+constexpr double kStripGap = 48;         // between strips side by side
 constexpr double kMaxPixels = 16000;     // of time in the whole picture
 constexpr double kDefaultScale = 40;     // pixels a second for short runs
 constexpr double kShortRunPixels = 480;  // the least a run is drawn across
@@ -158,12 +159,24 @@ std::vector<Row> RowsOf(const Timeline& timeline) {
 // One strip: a window of one run's time.
 class Strip {
  public:
-  Strip(std::string& out, const Run& run, double from, double to, double scale, double top)
-      : out_(out), run_(run), from_(from), to_(to), scale_(scale), top_(top) {}
+  // A strip whose time axis starts at `left`; the first of a line of strips names the rows.
+  Strip(std::string& out, const Run& run, double from, double to, double scale, double left,
+        double top, bool firstInLine)
+      : out_(out),
+        run_(run),
+        from_(from),
+        to_(to),
+        scale_(scale),
+        left_(left),
+        top_(top),
+        firstInLine_(firstInLine) {}
 
+  // Draws it and returns where it ends below.
   double Draw(const std::vector<Row>& rows, const std::string& caption) {
     const double right = X(to_);
-    Text(6, top_ + 13, caption, "caption");
+    const double captionX = firstInLine_ ? 6 : left_;
+    const int captionColumns = static_cast<int>((right + kStripGap / 2 - captionX) / kColumn);
+    Text(captionX, top_ + 13, Truncate(caption, captionColumns), "caption", caption);
     const double marksTop = top_ + 20;
     const double axisTop = marksTop + kMarkLanes * 13 + 2;
     double y = axisTop + 20;
@@ -173,9 +186,11 @@ class Strip {
     DrawAxis(axisTop, rowsTop, rowsBottom);
     y = rowsTop;
     for (const Row& row : rows) {
-      Append("<g class=\"row\"><rect class=\"rowbg\" x=\"" + Num(kGutter) + "\" y=\"" + Num(y) +
-             "\" width=\"" + Num(right - kGutter) + "\" height=\"" + Num(row.height) + "\"/>");
-      Text(6, y + std::min(row.height, 16.0) / 2 + 4, Truncate(row.name, 25), "rowname", row.hover);
+      Append("<g class=\"row\"><rect class=\"rowbg\" x=\"" + Num(left_) + "\" y=\"" + Num(y) +
+             "\" width=\"" + Num(right - left_) + "\" height=\"" + Num(row.height) + "\"/>");
+      if (firstInLine_)
+        Text(6, y + std::min(row.height, 16.0) / 2 + 4, Truncate(row.name, 25), "rowname",
+             row.hover);
       switch (row.kind) {
         case RowKind::Band: DrawBand(row, y); break;
         case RowKind::Line: DrawLine(row, y); break;
@@ -194,7 +209,7 @@ class Strip {
   }
 
  private:
-  double X(double t) const { return kGutter + (std::clamp(t, from_, to_) - from_) * scale_; }
+  double X(double t) const { return left_ + (std::clamp(t, from_, to_) - from_) * scale_; }
   bool Visible(double start, double end) const { return end >= from_ && start <= to_; }
 
   void Append(const std::string& s) { out_ += s; }
@@ -221,7 +236,7 @@ class Strip {
     }
     // Unlabelled ticks every second where seconds are at least 3 pixels apart.
     const double tickStep = labelStep > 1 && scale_ >= 3 ? 1 : labelStep;
-    LabelLanes lanes(1, kGutter - 20, X(to_) + 20);
+    LabelLanes lanes(1, left_ - 20, X(to_) + 20);
     Append("<g class=\"axis\">");
     const long first = std::lround(std::ceil(from_ / tickStep - 1e-9));
     for (long i = first; i * tickStep <= from_ + length + 1e-9; ++i) {
@@ -355,7 +370,7 @@ class Strip {
     const double bottom = y + row.height - 3, height = row.height - 6;
     auto Y = [&](double v) { return bottom - std::clamp(v / row.scaleMax, 0.0, 1.0) * height; };
     if (row.scaleMax > 1)
-      Append("<line class=\"unit\" x1=\"" + Num(kGutter) + "\" y1=\"" + Num(Y(1)) + "\" x2=\"" +
+      Append("<line class=\"unit\" x1=\"" + Num(left_) + "\" y1=\"" + Num(Y(1)) + "\" x2=\"" +
              Num(X(to_)) + "\" y2=\"" + Num(Y(1)) + "\"/>");
     Append("<path class=\"float\" data-object=\"" + Escape(row.key) + "\" data-property=\"" +
            Escape(row.property) + "\" d=\"" + StepPath(steps->second, Y) + "\">" +
@@ -402,7 +417,7 @@ class Strip {
 
   void DrawSpans(const std::vector<Span>* spans, const Row& row, double y) {
     if (!spans) return;
-    LabelLanes lanes(1, kGutter, X(to_));
+    LabelLanes lanes(1, left_, X(to_));
     int n = 0;
     for (const Span& s : *spans) {
       if (!Visible(s.start, s.end)) continue;
@@ -451,7 +466,7 @@ class Strip {
       }
       bars.push_back({s.start, s.end, &s, &s, 1});
     }
-    std::vector<LabelLanes> labels(static_cast<size_t>(row.lanes), LabelLanes(1, kGutter, X(to_)));
+    std::vector<LabelLanes> labels(static_cast<size_t>(row.lanes), LabelLanes(1, left_, X(to_)));
     std::vector<double> laneEnds(static_cast<size_t>(row.lanes), -1);
     Append("<g class=\"channel\" data-source=\"" + Escape(row.key) + "\">");
     for (const Bar& b : bars) {
@@ -545,7 +560,8 @@ class Strip {
 
   std::string& out_;
   const Run& run_;
-  double from_, to_, scale_, top_;
+  double from_, to_, scale_, left_, top_;
+  bool firstInLine_;
 };
 
 const char* kStyle = R"svg(<style>
@@ -601,6 +617,17 @@ void WriteSvg(const Timeline& timeline, const SvgOptions& options, std::ostream&
   for (const Run& run : timeline.runs) total += std::max(run.end, kShortestRun);
   double scale = options.pixelsPerSecond > 0 ? options.pixelsPerSecond : kDefaultScale;
   if (options.pixelsPerSecond <= 0 && total * scale > kMaxPixels) scale = kMaxPixels / total;
+  // A run of a moment (a restart, a few clicks) is drawn wider, or nothing in it reads; but
+  // not when many of them would take the picture over its size.
+  auto zoomed = [&](double end) {
+    return std::max(scale, std::min(kShortRunPixels / end, kMostZoom));
+  };
+  double zoomedPixels = 0;
+  for (const Run& run : timeline.runs) {
+    const double end = std::max(run.end, kShortestRun);
+    zoomedPixels += end * zoomed(end);
+  }
+  const bool zoom = zoomedPixels <= kMaxPixels;
 
   std::string body;
   body.reserve(1 << 20);
@@ -611,13 +638,15 @@ void WriteSvg(const Timeline& timeline, const SvgOptions& options, std::ostream&
     y += 14;
   }
   y += 14;
-  double widest = 0;
+  // Strips go side by side while they fit in a line, so many short runs make a page, not a
+  // ribbon.
+  double widest = 0, cursor = kGutter, lineTop = y, lineBottom = y;
+  const double lineWidth = std::max(options.stripPixels, 100.0);
   for (size_t r = 0; r < timeline.runs.size(); ++r) {
     const Run& run = timeline.runs[r];
     const double end = std::max(run.end, kShortestRun);
-    // A run of a moment (a restart, a few clicks) is drawn wider, or nothing in it reads.
-    const double runScale = std::max(scale, std::min(kShortRunPixels / end, kMostZoom));
-    const double stripSeconds = std::max(options.stripPixels, 100.0) / runScale;
+    const double runScale = zoom ? zoomed(end) : scale;
+    const double stripSeconds = lineWidth / runScale;
     const int parts = std::max(1, static_cast<int>(std::ceil(end / stripSeconds - 1e-9)));
     for (int p = 0; p < parts; ++p) {
       const double from = p * stripSeconds, to = std::min(end, from + stripSeconds);
@@ -626,11 +655,18 @@ void WriteSvg(const Timeline& timeline, const SvgOptions& options, std::ostream&
                             "–" + Num(to, 2) + " s";
       if (parts > 1) caption += ", part " + std::to_string(p + 1) + " of " + std::to_string(parts);
       if (runScale > scale) caption += ", drawn " + Num(runScale / scale, 1) + "× wider";
-      Strip strip(body, run, from, to, runScale, y);
-      y = strip.Draw(rows, caption);
-      widest = std::max(widest, (to - from) * runScale);
+      const double stripWidth = (to - from) * runScale;
+      if (cursor > kGutter && cursor + stripWidth > kGutter + lineWidth) {
+        cursor = kGutter;
+        lineTop = lineBottom;
+      }
+      Strip strip(body, run, from, to, runScale, cursor, lineTop, cursor == kGutter);
+      lineBottom = std::max(lineBottom, strip.Draw(rows, caption));
+      widest = std::max(widest, cursor + stripWidth - kGutter);
+      cursor += stripWidth + kStripGap;
     }
   }
+  y = lineBottom;
   const double width = std::max(kGutter + widest + 24, 760.0);
   out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << Num(width) << "\" height=\""

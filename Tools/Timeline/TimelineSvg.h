@@ -1,6 +1,7 @@
 #pragma once
 // Draws a timeline as one SVG picture. Each run (a scene from load to teardown) is a strip
-// with its own time axis; a run longer than a strip continues in the next one. In a strip,
+// with its own time axis; a run longer than a strip continues in the next one, and strips go
+// side by side while they fit in a line. In a strip,
 // top to bottom: the script's marks as labelled guides, the second ticks, a band for each
 // sampled colour, a line for each sampled float, the watched fields as labelled spans, a row
 // for each audio channel, the video players, the stretches with input blocked, and ticks for

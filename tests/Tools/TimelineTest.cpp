@@ -303,6 +303,18 @@ TEST(Timeline, ARestartStartsANewRunThatCutsWhatStillSounded) {
   // Short runs are drawn wider: 2 s at 100 px/s is 200 px, widened to 480.
   EXPECT_EQ(captions[1], "run 1, trace line 1, 0–2 s, drawn 2.4× wider");
   EXPECT_EQ(captions[2], "run 2 (after a restart), trace line 3, 0–1 s, drawn 4.8× wider");
+  // The two strips fit in one line, side by side: no row of one reaches into the other.
+  std::vector<const XmlElement*> rows;
+  for (const XmlElement* r : p.All("rect"))
+    if (r->Attr("class") == "rowbg") rows.push_back(r);
+  ASSERT_FALSE(rows.empty());
+  for (const XmlElement* a : rows)
+    for (const XmlElement* b : rows)
+      if (a != b && a->Number("y") == b->Number("y")) {
+        const bool apart = a->Number("x") + a->Number("width") < b->Number("x") ||
+                           b->Number("x") + b->Number("width") < a->Number("x");
+        EXPECT_TRUE(apart) << a->Number("x") << " and " << b->Number("x");
+      }
   std::vector<std::string> titles;
   for (const XmlElement* r : p.All("rect"))
     if (r->Attr("class").rfind("sound", 0) == 0) titles.push_back(r->Title());
