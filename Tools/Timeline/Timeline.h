@@ -38,8 +38,9 @@ struct Span {
   double start = 0;
   double end = 0;
   std::string label;
-  std::string detail;  // for the hover text
-  std::string kind;    // drawing style: "preparing", "playing", "paused", "blocked", "value"
+  std::string detail;     // for the hover text
+  std::string kind;       // drawing style: "preparing", "playing", "paused", "blocked", "value"
+  bool cutShort = false;  // stopped before it ended by itself (a skipped video)
 };
 
 struct Tick {

@@ -266,12 +266,14 @@ void TimelineBuilder::OnAudio(const json& e, double t) {
 
 // ---- video, input, watches, materials, warnings
 
-void TimelineBuilder::CloseVideo(const std::string& object, double t, const std::string& outcome) {
+void TimelineBuilder::CloseVideo(const std::string& object, double t, const std::string& outcome,
+                                 bool cutShort) {
   auto it = openVideo_.find(object);
   if (it == openVideo_.end() || it->second < 0) return;
   Span& span = run_->videos[object][static_cast<size_t>(it->second)];
   span.end = t;
   if (!outcome.empty()) span.detail += ", " + outcome;
+  span.cutShort = cutShort;
   it->second = -1;
 }
 
@@ -299,7 +301,8 @@ void TimelineBuilder::OnVideo(const json& e, double t) {
     if (openSpan)
       CloseVideo(object, t,
                  openSpan->kind == "playing" ? "skipped (stopped before its end)"
-                                             : "stopped while preparing");
+                                             : "stopped while preparing",
+                 true);
   }
 }
 

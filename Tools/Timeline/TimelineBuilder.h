@@ -74,7 +74,8 @@ class TimelineBuilder {
   void CutOwn(Channel& channel, ChannelState& state, double t, const std::string& why);
   void UpdateOwnEnd(ChannelState& state);
   void ClosePause(Channel& channel, ChannelState& state, double t);
-  void CloseVideo(const std::string& object, double t, const std::string& outcome);
+  void CloseVideo(const std::string& object, double t, const std::string& outcome,
+                  bool cutShort = false);
 
   Timeline timeline_;
   Run* run_ = nullptr;

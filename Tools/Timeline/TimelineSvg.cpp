@@ -427,8 +427,15 @@ class Strip {
       Append("<rect class=\"" + cls + "\" x=\"" + Num(x0) + "\" y=\"" + Num(y + 1) + "\" width=\"" +
              Num(x1 - x0) + "\" height=\"" + Num(row.height - 2) + "\">" + Title(hover) +
              "</rect>");
+      if (s.cutShort && s.end <= to_) CutMark(x1, y + 1, row.height - 2);
       PlaceInside(lanes, s.label, x0, x1, y + row.height / 2 + 4, hover);
     }
+  }
+
+  // The red end of what was stopped before it ended by itself.
+  void CutMark(double right, double top, double height) {
+    Append("<rect class=\"cut\" x=\"" + Num(right - 2, 2) + "\" y=\"" + Num(top) +
+           "\" width=\"2\" height=\"" + Num(height) + "\"/>");
   }
 
   // A label inside [x0, x1], cut to fit; hidden when not even a few characters fit.
@@ -489,9 +496,7 @@ class Strip {
       Append("<rect class=\"" + cls + "\" x=\"" + Num(x0, 2) + "\" y=\"" + Num(top) +
              "\" width=\"" + Num(x1 - x0, 2) + "\" height=\"" + Num(kLaneHeight - 2) + "\">" +
              Title(hover) + "</rect>");
-      if (!b.last->cutBy.empty() && b.end <= to_)
-        Append("<rect class=\"cut\" x=\"" + Num(x1 - 2) + "\" y=\"" + Num(top) +
-               "\" width=\"2\" height=\"" + Num(kLaneHeight - 2) + "\"/>");
+      if (!b.last->cutBy.empty() && b.end <= to_) CutMark(x1, top, kLaneHeight - 2);
       const std::string label =
           LastPart(s.clip) + (b.count > 1 ? " ×" + std::to_string(b.count) : "");
       PlaceInside(labels[lane], label, x0, x1, top + 10.5, hover);

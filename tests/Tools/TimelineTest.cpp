@@ -369,6 +369,12 @@ TEST(Timeline, VideoPhasesBlockedInputBackgroundAndWatchedValuesAreSpans) {
       spans.push_back(r);
   }
   ASSERT_EQ(spans.size(), std::size(table));
+  // The skipped video has a red end where it was stopped; the one that ended has none.
+  std::vector<double> cuts;
+  for (const XmlElement* r : p.All("rect"))
+    if (r->Attr("class") == "cut") cuts.push_back(r->Number("x") + r->Number("width"));
+  ASSERT_EQ(cuts.size(), 1u);
+  EXPECT_NEAR(cuts[0], p.X(2.0), 0.01);
   for (const Expected& e : table) {
     SCOPED_TRACE(e.hover);
     bool found = false;
