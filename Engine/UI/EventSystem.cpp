@@ -102,13 +102,17 @@ void EventSystem::Deliver(const QueuedInput& input) {
     case Kind::UpAt: UpAt(input); break;
     case Kind::SetToggle:
       if (auto* toggle = static_cast<Toggle*>(input.control.get());
-          toggle && ControlTakesInput(*toggle))
+          toggle && ControlTakesInput(*toggle)) {
+        Reached(*toggle->gameObject());
         toggle->SetIsOn(input.isOn);
+      }
       break;
     case Kind::SetSlider:
       if (auto* slider = static_cast<Slider*>(input.control.get());
-          slider && ControlTakesInput(*slider))
+          slider && ControlTakesInput(*slider)) {
+        Reached(*slider->gameObject());
         slider->SetValue(input.x);
+      }
       break;
   }
 }
@@ -163,6 +167,7 @@ void EventSystem::DragPressedSlider(float x, float y) {
   const float length2 = along.x * along.x + along.y * along.y;
   if (!(length2 > 1e-6f)) return;
   const float t = Clamp01(((x - left.x) * along.x + (y - left.y) * along.y) / length2);
+  Reached(*slider->gameObject());
   slider->SetValue(Lerp(slider->minValue(), slider->maxValue(), t));
 }
 
@@ -199,6 +204,7 @@ void EventSystem::BeginColliderPress(GameObject* target) {
     case RaycasterState::On: break;
   }
   pressedCollider_ = object;
+  Reached(*object);
   SendPressBegin(*object);
 }
 
@@ -223,9 +229,15 @@ void EventSystem::EndPress(bool mayComplete) {
   const Ref<Selectable> control = std::exchange(pressedControl_, nullptr);
   const Ref<GameObject> collider = std::exchange(pressedCollider_, nullptr);
   const bool over = std::exchange(overPressedControl_, false);
-  if (Selectable* c = control.get(); c && mayComplete && over && ControlTakesInput(*c))
+  if (Selectable* c = control.get(); c && mayComplete && over && ControlTakesInput(*c)) {
+    Reached(*c->gameObject());
     c->OnPointerClick();
+  }
   if (GameObject* o = collider.get()) SendPressEnd(*o);
+}
+
+void EventSystem::Reached(GameObject& object) const {
+  if (reachListener_) reachListener_(object);
 }
 
 bool EventSystem::ControlTakesInput(const Selectable& control) const {

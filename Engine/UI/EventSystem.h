@@ -24,6 +24,8 @@
 // never steals the first one's press. A slider pressed at a point takes the value under the
 // finger along its rectangle (left end its minimum, right end its maximum) and follows the
 // finger while it moves, until it lifts. Scripted input aimed at objects counts as pointer 0.
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "Engine/Core/Scene.h"
@@ -61,6 +63,12 @@ class EventSystem : public SceneSystem {
   // collider's object, or null. Not queued: it reads the scene as it stands.
   GameObject* HitTestAt(float x, float y);
 
+  // Told of every control and 2D-collider object that input reaches, just before it acts:
+  // a button's completed click, a toggle's tap, a slider's drag, the beginning of a press on
+  // a collider. For tools that watch what a run touched (the soak); one listener at a time.
+  using ReachListener = std::function<void(GameObject& reached)>;
+  void SetReachListener(ReachListener listener) { reachListener_ = std::move(listener); }
+
   // The primary pointer is down, as far as the input delivered so far tells.
   bool pointerHeld() const { return held_; }
   int queuedInput() const { return static_cast<int>(queue_.size()); }
@@ -88,6 +96,7 @@ class EventSystem : public SceneSystem {
   void EndPress(bool mayComplete);
   void BeginColliderPress(GameObject* target);
   bool ControlTakesInput(const Selectable& control) const;
+  void Reached(GameObject& object) const;
 
   Scene& scene_;
   std::vector<QueuedInput> queue_;
@@ -98,6 +107,7 @@ class EventSystem : public SceneSystem {
   Ref<GameObject> pressedCollider_;
   bool overPressedControl_ = false;
   DrawList hitList_;  // rebuilt for each touch at a point; kept for its storage
+  ReachListener reachListener_;
 };
 
 }  // namespace eng

@@ -373,5 +373,40 @@ TEST_F(InputWorld, TogglesAndSlidersTakeTapsAndDragsLikePresses) {
   EXPECT_EQ(log.Count(LogLevel::Warning), 2);
 }
 
+// --- what input reached
+
+TEST_F(InputWorld, TheReachListenerHearsEachControlAndColliderInputReachedBeforeItActs) {
+  auto* toggle = Add<Toggle>(Object("Sound", canvas));
+  auto* slider = Add<Slider>(Object("Volume", canvas));
+  events().SetReachListener([this](GameObject& o) { journal.push_back("reached " + o.name()); });
+
+  Tap("/Canvas/Ok/Label");
+  Tap("/Pad/Sticker");
+  EXPECT_EQ(journal, (Journal{"reached Ok", "click Ok", "reached Pad", "down Pad held",
+                              "begin Pad", "up Pad free", "end Pad"}));
+  journal.clear();
+
+  // A tap on a toggle reaches it even when its value stays; a drag reaches the slider.
+  events().TapToggle(toggle, false);
+  events().DragSlider(slider, 0.25f);
+  Frames(1);
+  EXPECT_EQ(journal, (Journal{"reached Sound", "reached Volume"}));
+  journal.clear();
+
+  // Nothing that took no input: a press that slid off its button, the canvas itself, a
+  // raycaster that is off.
+  Down("/Canvas/Ok");
+  Move("/Canvas/Cancel");
+  Up();
+  Tap("/Canvas");
+  physicsRaycaster->SetEnabled(false);
+  uiRaycaster->SetEnabled(false);
+  Tap("/Pad");
+  Tap("/Canvas/Cancel");
+  events().TapToggle(toggle, true);
+  Frames(1);
+  EXPECT_EQ(journal, Journal{});
+}
+
 }  // namespace
 }  // namespace eng
