@@ -26,7 +26,7 @@ constexpr int kTapWeight = 40, kByObjectWeight = 12, kDragWeight = 6, kButtonWei
 // While there is something left to find, the child goes for it: tricks are likely and it
 // keeps at them. Once it knows the toy, it is restless: a trick now and then, often
 // interrupted by something else.
-constexpr int kTrickWeightExploring = 200, kTrickWeightKnown = 3;
+constexpr int kTrickWeightExploring = 1000, kTrickWeightKnown = 3;
 // A goal not yet reached is worth as much as that many controls.
 constexpr int kGoalWorth = 4;
 constexpr float kDistractedExploring = 0.02f, kDistractedKnown = 0.25f;
@@ -67,45 +67,56 @@ SceneMap DefaultSceneMap() {
   map.stateObjects = {"/World/Device", "/World/Wall"};
   // The device's image is in place as soon as the device opens; a transformation holds
   // the device for about 2.5 s, the selecting form is ready about 3 s after its icon.
+  // In video mode a transformation plays its video, which blocks every control but its
+  // skip: tricks that need the controls afterwards leave video mode first.
   const char* const open = "tap /Canvas/OpenDevice";
+  const char* const noVideo = "toggle /Canvas/VideoModeToggle off";
   map.tricks = {
-      {"transformation", Goal::Transformation, {open, "wait 0.2 0.5", "button 0", "wait 2.5 4"}},
+      {"transformation",
+       Goal::Transformation,
+       {open, "wait 0.2 0.5", "button 0", "wait 2.5 3", "maybe 0.5 tap /Canvas/Back"}},
       {"eye button",
        Goal::None,
-       {open, "wait 0.2 0.5", "tap /World/Device/Img/EyeButton", "wait 0.5 1.5",
+       {noVideo, open, "wait 0.2 0.5", "tap /World/Device/Img/EyeButton", "wait 0.5 1.5",
         "tap /Canvas/Back"}},
       {"video",
        Goal::Video,
-       {"toggle /Canvas/VideoModeToggle on", open, "wait 0.2 0.5", "button 0", "wait 1 2",
-        "tap /VideoCanvas/Screen/Skip", "wait 0.3 1.5",
+       {"toggle /Canvas/VideoModeToggle on", open, "wait 0.2 0.5", "button 0", "wait 1 1.5",
+        "tap /VideoCanvas/Screen/Skip", "wait 0.3 0.8",
         "maybe 0.7 toggle /Canvas/VideoModeToggle off"}},
       {"skill video",
        Goal::Video,
-       {open, "wait 0.2 0.5", "tap /World/Device/Img/EyeButton", "wait 0.5 1",
+       {noVideo, open, "wait 0.2 0.5", "tap /World/Device/Img/EyeButton", "wait 0.5 1",
         "tap /Canvas/SkillOpen", "wait 0.3 0.6",
         "tapsome /Canvas/SkillPanel/List 1 1 0.5 1.5", "maybe 0.7 tap /VideoCanvas/Screen/Skip",
         "wait 0.3 1", "tap /Canvas/SkillPanel/Close"}},
       {"ring",
        Goal::None,
        {open, "wait 0.2 0.5", "tap /Canvas/RingOpen", "wait 0.3 0.6",
-        "tapsome /World/Device/Huan 3 5 0.05 0.25", "wait 2.5 3.5"}},
+        "tapsome /World/Device/Huan 4 5 0.05 0.15", "wait 0.5 1"}},
       // The selecting form: the ring's first icon, a press that transforms, a press that
       // opens the wall; heroes picked, the wall closed, and the press of the roll call,
       // which names the first hero about 6.5 s later.
       {"wall choice",
        Goal::WallChoice,
-       {"toggle /Canvas/VideoModeToggle off", open, "wait 0.2 0.5", "tap /Canvas/RingOpen",
+       {noVideo, open, "wait 0.2 0.5", "tap /Canvas/RingOpen",
         "wait 0.3 0.6", "tap /World/Device/Huan/Icon1", "wait 3 3.5", "button 0", "wait 3 3.5",
         "button 0", "wait 1.2 1.6", "tapsome /World/Wall 1 3 0.3 0.8", "tap /Canvas/WallClose",
-        "wait 0.3 1", "button 0", "wait 7 12"}},
+        "wait 0.3 1", "button 0", "wait 7 8"}},
       {"wall",
        Goal::None,
        {open, "wait 0.2 0.5", "tap /Canvas/OpenCard", "wait 1.2 1.6",
-        "tapsome /World/Wall 1 2 0.3 0.6", "tap /Canvas/WallClose", "wait 0.5 1.5"}},
-      {"voice", Goal::None, {"tap /Canvas/Voice", "wait 0.2 0.6", "tap /Canvas/CloseTip"}},
+        "tapsome /World/Wall 1 2 0.3 0.6", "tap /Canvas/WallClose", "wait 0.5 1.5",
+        "maybe 0.5 tap /Canvas/Back"}},
+      // Some lines have no words, and so no subtitle to close; a device waiting for its
+      // press speaks its waiting voice instead. A press ends the wait.
+      {"voice",
+       Goal::None,
+       {"tap /Canvas/Voice", "wait 0.2 0.4", "tap /Canvas/CloseTip", noVideo, "button 0",
+        "wait 2.5 3", "tap /Canvas/Voice", "wait 0.2 0.4", "tap /Canvas/CloseTip"}},
       {"settings",
        Goal::None,
-       {"toggle /Canvas/SettingsButton on", "wait 0.2 0.5", "tapsome /Canvas/Settings 8 14 0.1 0.3",
+       {"toggle /Canvas/SettingsButton on", "wait 0.2 0.5", "tapsome /Canvas/Settings 16 20 0.1 0.25",
         "toggle /Canvas/SettingsButton off"}},
   };
   return map;
@@ -131,13 +142,10 @@ void Player::Follow() {
   if (now) watch_.Attach(*now);
 }
 
-void Player::Digest(const std::string& text) {
-  for (const char c : text) digest_ = (digest_ ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-  digest_ = (digest_ ^ '\n') * 1099511628211ull;
-}
-
 bool Player::Line(const std::string& line) {
-  Digest(line);
+  for (const char c : line) digest_ = (digest_ ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  digest_ = (digest_ ^ '\n') * 1099511628211ull;
+  if (commands_) *commands_ << line << '\n';
   std::string why;
   const bool ok = runner_.RunLine(line, &why);
   Follow();
@@ -200,8 +208,8 @@ bool Player::Act() {
   }
   ++actions_;
   const bool ok = trick_ ? TrickStep() : Play(PickMove());
-  // A restless child: the next thing comes soon.
-  return ok && Frames(dice_.Range(0, 11));
+  // A restless child: the next thing comes soon, at once while it is after something new.
+  return ok && Frames(dice_.Range(0, Exploring() ? 3 : 11));
 }
 
 Player::Move Player::PickMove() {
@@ -255,15 +263,21 @@ bool Player::Play(Move move) {
 const SceneControl* Player::Tempting(const std::vector<SceneControl>& among) {
   if (among.empty()) return nullptr;
   // Weight 1 / (1 + n)^2 for a thing input reached n times: new things first, old ones
-  // still now and then.
+  // still now and then; while the child is after something new, nothing it knows.
+  const bool curious = Exploring();
   std::vector<double> weights;
   weights.reserve(among.size());
-  double total = 0;
+  double total = 0, unknown = 0;
   for (const SceneControl& c : among) {
     auto it = watch_.reached().find(c.object->Path());
     const double n = it == watch_.reached().end() ? 0 : static_cast<double>(it->second);
     weights.push_back(1 / ((1 + n) * (1 + n)));
     total += weights.back();
+    if (n == 0) unknown += 1;
+  }
+  if (curious && unknown > 0) {
+    for (double& w : weights) w = w == 1 ? 1 : 0;
+    total = unknown;
   }
   double pick = total * dice_.Value();
   for (size_t i = 0; i < among.size(); ++i) {
@@ -313,8 +327,10 @@ bool Player::Tap(const SceneControl& target) {
   if (!aim.found)
     return target.kind == ControlKind::Toggle ? Line("click " + Quoted(target.object->Path()))
                                               : ByObject(target);
-  // Mostly quick taps; now and then a finger that stays (a long press on the device).
-  const int hold = dice_.Value() < 0.8f ? dice_.Range(0, 6) : dice_.Range(10, 60);
+  // Mostly quick taps; now and then a finger that stays (a long press on the device), less
+  // often while the child is after something new.
+  const int hold = dice_.Value() < (Exploring() ? 0.95f : 0.8f) ? dice_.Range(0, 6)
+                                                                : dice_.Range(10, 60);
   watch_.SetAimedAtPoint(true);
   const bool ok =
       Line("touch " + Number(aim.x) + " " + Number(aim.y)) && Frames(hold) && Line("lift");
@@ -351,7 +367,6 @@ bool Player::Drag() {
   if (!target) return StrayTouch();
   const Aim aim = AimAt(*target);
   if (!aim.found) return ByObject(*target);
-  eng::EventSystem& events = scene().System<eng::EventSystem>();
   const eng::ScreenInfo screen = scene().screen();
   const float step = static_cast<float>(screen.width) * 0.05f;
   float x = aim.x, y = aim.y;
@@ -360,15 +375,9 @@ bool Player::Drag() {
   for (int moves = dice_.Range(3, 21); ok && moves > 0; --moves) {
     x += dice_.Range(-step, step);
     y += dice_.Range(-step / 3, step / 3);
-    Digest("move " + Number(x) + " " + Number(y));
-    events.PointerMoveAt(x, y);
-    ok = Frames(1);
+    ok = Line("move " + Number(x) + " " + Number(y));
   }
-  if (ok) {
-    Digest("up " + Number(x) + " " + Number(y));
-    events.PointerUpAt(x, y);
-    ok = Frames(1);
-  }
+  ok = ok && Line("lift");
   watch_.SetAimedAtPoint(false);
   return ok;
 }
@@ -383,13 +392,7 @@ bool Player::DeviceButton(double seconds, bool secondFinger) {
     const eng::ScreenInfo screen = scene().screen();
     const float x = dice_.Range(0.f, static_cast<float>(screen.width));
     const float y = dice_.Range(0.f, static_cast<float>(screen.height));
-    Digest("second finger " + Number(x) + " " + Number(y));
-    scene().System<eng::EventSystem>().PointerDownAt(x, y, 1);
-    ok = Frames(1);
-    if (ok) {
-      scene().System<eng::EventSystem>().PointerUpAt(x, y, 1);
-      ok = Frames(1);
-    }
+    ok = Line("touch " + Number(x) + " " + Number(y) + " 1") && Line("lift 1");
   }
   return ok && Frames(frames - 1) && Line("release");
 }
@@ -414,26 +417,17 @@ bool Player::TwoFingers() {
   const float w = static_cast<float>(screen.width), h = static_cast<float>(screen.height);
   const float x = aim.found ? aim.x : dice_.Range(0.f, w), y = aim.found ? aim.y : dice_.Range(0.f, h);
   const float x2 = dice_.Range(0.f, w), y2 = dice_.Range(0.f, h);
-  const int finger = dice_.Range(1, 4);
+  const std::string finger = " " + std::to_string(dice_.Range(1, 4));
   const float r = dice_.Value();
   watch_.SetAimedAtPoint(true);
   bool ok = Line("touch " + Number(x) + " " + Number(y)) && Frames(dice_.Range(0, 10));
-  if (ok) {
-    Digest("finger " + std::to_string(finger) + " " + Number(x2) + " " + Number(y2));
-    scene().System<eng::EventSystem>().PointerDownAt(x2, y2, finger);
-    ok = Frames(1 + dice_.Range(0, 10));
-  }
+  ok = ok && Line("touch " + Number(x2) + " " + Number(y2) + finger) &&
+       Frames(dice_.Range(0, 10));
   // The second finger lifts first, or after the first, or (a finger that slid off the
   // glass) never.
-  if (ok && r < 0.5f) {
-    scene().System<eng::EventSystem>().PointerUpAt(x2, y2, finger);
-    ok = Frames(1);
-  }
+  if (ok && r < 0.5f) ok = Line("lift" + finger);
   ok = ok && Line("lift");
-  if (ok && r >= 0.5f && r < 0.9f) {
-    scene().System<eng::EventSystem>().PointerUpAt(x2, y2, finger);
-    ok = Frames(1);
-  }
+  if (ok && r >= 0.5f && r < 0.9f) ok = Line("lift" + finger);
   watch_.SetAimedAtPoint(false);
   return ok;
 }
@@ -549,12 +543,16 @@ bool Player::TapSome(const std::string& root, int n, double a, double b) {
     if (!under || !under->activeInHierarchy()) return true;
     ShownControls(scene(), shown_);
     std::vector<SceneControl> among;
+    bool unknown = false;
     for (const SceneControl& c : shown_) {
       bool inside = false;
       for (const eng::GameObject* o = c.object; o && !inside; o = o->parent()) inside = o == under;
-      if (inside && std::find(tapped.begin(), tapped.end(), c.object) == tapped.end())
-        among.push_back(c);
+      if (!inside || std::find(tapped.begin(), tapped.end(), c.object) != tapped.end()) continue;
+      among.push_back(c);
+      unknown = unknown || !watch_.reached().count(c.object->Path());
     }
+    // After something new, the child stops once nothing here is.
+    if (!unknown && Exploring()) return true;
     const SceneControl* tempting = Tempting(among);
     if (!tempting) return true;
     const SceneControl target = *tempting;

@@ -7,8 +7,9 @@
 // child has learnt (a sequence of steps that leads somewhere: a transformation, a wall
 // choice, a video), going to the background and back, a restart of the app.
 //
-// Everything goes in through the script runner's commands and the scene's event system, so
-// what the child reaches is what a user's finger would. The run depends on the seed alone.
+// Everything goes in as the script runner's commands, so what the child reaches is what a
+// user's finger would, and the commands given make a script that plays the run again. The
+// run depends on the seed alone.
 #include <cstdint>
 #include <map>
 #include <sstream>
@@ -78,6 +79,9 @@ class Player {
   // it. True when the press trigger answers; `tries` counts the presses it took.
   bool AnswersAPress(int* tries, std::string* why);
 
+  // Every command given is written there too, one a line (not owned; null: nowhere).
+  void WriteCommandsTo(std::ostream* out) { commands_ = out; }
+
   const std::string& error() const { return error_; }
   int64_t actions() const { return actions_; }
   int64_t restarts() const { return restarts_; }
@@ -98,8 +102,6 @@ class Player {
   };
 
   eng::Scene& scene();
-  // Input given to the event system directly (moves, other fingers) is digested as text.
-  void Digest(const std::string& text);
   bool Line(const std::string& line);
   bool Frames(int64_t n);
   bool PauseSeconds(double a, double b);
@@ -147,6 +149,7 @@ class Player {
   int64_t earlierFrames_ = 0;  // run by scenes that a restart ended
   std::map<std::string, int64_t> moves_;
   uint64_t digest_ = 1469598103934665603ull;
+  std::ostream* commands_ = nullptr;
   std::string error_;
 };
 

@@ -83,6 +83,7 @@ SoakReport RunSoak(const SoakOptions& options) {
     report.controls.push_back(c.object->Path());
 
   Player player(session, watch, options.map, report.controls, options.session.seed);
+  player.WriteCommandsTo(options.commands);
   const double fps = session.options().fps;
   const int64_t totalFrames = std::llround(options.minutes * 60 * fps);
   const int64_t sampleFrames =

@@ -25,6 +25,9 @@ struct SoakOptions {
   SceneMap map = DefaultSceneMap();
   // A line for each memory sample while the run goes on; null: quiet.
   std::ostream* progress = nullptr;
+  // Every command the child gives, one a line: a script that plays the run again (riseeye
+  // --script, with the same seed and a fresh data folder). Null: not written.
+  std::ostream* commands = nullptr;
 };
 
 struct MemorySample {

@@ -2,12 +2,13 @@
 // (see README.md in this folder) and says whether the app held up.
 //
 //   soak [--minutes M] [--seed N] [--memory-every S] [--scene PATH] [--resources DIR]
-//        [--data-dir DIR] [--quiet]
+//        [--data-dir DIR] [--commands FILE] [--quiet]
 //
 // Exit status: 0 the run passed, 1 it failed (the reasons are printed), 2 bad options.
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <string>
 
@@ -29,6 +30,7 @@ const char* const kUsage =
     "  --scene PATH       scene file (default: the default scene)\n"
     "  --resources DIR    generated resource tree (default: the build's Resources)\n"
     "  --data-dir DIR     data folder (default: a fresh temporary one, removed afterwards)\n"
+    "  --commands FILE    write every command given: a script that plays the run again\n"
     "  --quiet            no progress lines, only the report\n";
 
 bool ParseNumber(const std::string& text, double min, double max, double& out) {
@@ -55,6 +57,7 @@ int main(int argc, char** argv) {
   options.session.scene = RISEEYE_DEFAULT_SCENE;
   options.session.resources = RISEEYE_DEFAULT_RESOURCES;
   bool quiet = false;
+  std::ofstream commands;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help") {
@@ -79,6 +82,14 @@ int main(int argc, char** argv) {
     else if (arg == "--scene") options.session.scene = value;
     else if (arg == "--resources") options.session.resources = value;
     else if (arg == "--data-dir") options.session.dataDir = value;
+    else if (arg == "--commands") {
+      commands.open(value, std::ios::binary | std::ios::trunc);
+      if (!commands) {
+        std::cerr << "soak: cannot write the commands to " << value << "\n";
+        return 2;
+      }
+      options.commands = &commands;
+    }
     else {
       std::cerr << "soak: unknown option " << arg << "\n" << kUsage;
       return 2;

@@ -26,7 +26,7 @@ bool Has(const std::vector<std::string>& items, const std::string& item) {
 }
 
 TEST(Soak, AMinuteOfTheDefaultSceneReachesEveryControlAndTheAppStillAnswers) {
-  const SoakReport report = RunSoak(DefaultScene(1, 1));
+  const SoakReport report = RunSoak(DefaultScene(1, 3));
   std::ostringstream text;
   WriteReport(report, text);
   EXPECT_TRUE(report.passed()) << text.str();
