@@ -51,9 +51,9 @@ eng::Vec2 PointIn(const eng::Vec2 c[4], float u, float v) {
 }
 
 const char* MoveName(int move) {
-  static const char* const names[] = {"tap",          "by object",  "drag",  "device button",
-                                      "stray touch",  "two fingers", "pause", "trick",
-                                      "background",   "restart"};
+  static const char* const names[] = {"tap",         "by object",   "drag",  "device button",
+                                      "stray touch", "two fingers", "pause", "trick",
+                                      "background",  "restart"};
   return names[move];
 }
 
@@ -87,9 +87,8 @@ SceneMap DefaultSceneMap() {
       {"skill video",
        Goal::Video,
        {noVideo, open, "wait 0.2 0.5", "tap /World/Device/Img/EyeButton", "wait 0.5 1",
-        "tap /Canvas/SkillOpen", "wait 0.3 0.6",
-        "tapsome /Canvas/SkillPanel/List 1 1 0.5 1.5", "maybe 0.7 tap /VideoCanvas/Screen/Skip",
-        "wait 0.3 1", "tap /Canvas/SkillPanel/Close"}},
+        "tap /Canvas/SkillOpen", "wait 0.3 0.6", "tapsome /Canvas/SkillPanel/List 1 1 0.5 1.5",
+        "maybe 0.7 tap /VideoCanvas/Screen/Skip", "wait 0.3 1", "tap /Canvas/SkillPanel/Close"}},
       {"ring",
        Goal::None,
        {open, "wait 0.2 0.5", "tap /Canvas/RingOpen", "wait 0.3 0.6",
@@ -99,10 +98,10 @@ SceneMap DefaultSceneMap() {
       // which names the first hero about 6.5 s later.
       {"wall choice",
        Goal::WallChoice,
-       {noVideo, open, "wait 0.2 0.5", "tap /Canvas/RingOpen",
-        "wait 0.3 0.6", "tap /World/Device/Huan/Icon1", "wait 3 3.5", "button 0", "wait 3 3.5",
-        "button 0", "wait 1.2 1.6", "tapsome /World/Wall 1 3 0.3 0.8", "tap /Canvas/WallClose",
-        "wait 0.3 1", "button 0", "wait 7 8"}},
+       {noVideo, open, "wait 0.2 0.5", "tap /Canvas/RingOpen", "wait 0.3 0.6",
+        "tap /World/Device/Huan/Icon1", "wait 3 3.5", "button 0", "wait 3 3.5", "button 0",
+        "wait 1.2 1.6", "tapsome /World/Wall 1 3 0.3 0.8", "tap /Canvas/WallClose", "wait 0.3 1",
+        "button 0", "wait 7 8"}},
       {"wall",
        Goal::None,
        {open, "wait 0.2 0.5", "tap /Canvas/OpenCard", "wait 1.2 1.6",
@@ -116,8 +115,8 @@ SceneMap DefaultSceneMap() {
         "wait 2.5 3", "tap /Canvas/Voice", "wait 0.2 0.4", "tap /Canvas/CloseTip"}},
       {"settings",
        Goal::None,
-       {"toggle /Canvas/SettingsButton on", "wait 0.2 0.5", "tapsome /Canvas/Settings 16 20 0.1 0.25",
-        "toggle /Canvas/SettingsButton off"}},
+       {"toggle /Canvas/SettingsButton on", "wait 0.2 0.5",
+        "tapsome /Canvas/Settings 16 20 0.1 0.25", "toggle /Canvas/SettingsButton off"}},
   };
   return map;
 }
@@ -194,7 +193,8 @@ int Player::Unfound(const Trick& trick) const {
     step >> path;
     // The path itself, or what lies under it.
     for (const std::string& control : required_)
-      if ((control == path || control.rfind(path + "/", 0) == 0) && !watch_.reached().count(control))
+      if ((control == path || control.rfind(path + "/", 0) == 0) &&
+          !watch_.reached().count(control))
         ++unfound;
   }
   return unfound;
@@ -213,10 +213,11 @@ bool Player::Act() {
 }
 
 Player::Move Player::PickMove() {
-  const int trickWeight =
-      map_.tricks.empty() ? 0 : Exploring() ? kTrickWeightExploring : kTrickWeightKnown;
-  const int weights[] = {kTapWeight,   kByObjectWeight,   kDragWeight, kButtonWeight,
-                         kStrayWeight, kTwoFingersWeight, kPauseWeight, trickWeight,
+  const int trickWeight = map_.tricks.empty() ? 0
+                          : Exploring()       ? kTrickWeightExploring
+                                              : kTrickWeightKnown;
+  const int weights[] = {kTapWeight,        kByObjectWeight,   kDragWeight,  kButtonWeight,
+                         kStrayWeight,      kTwoFingersWeight, kPauseWeight, trickWeight,
                          kBackgroundWeight, kRestartWeight};
   int total = 0;
   for (const int w : weights) total += w;
@@ -241,15 +242,18 @@ bool Player::Play(Move move) {
     case Move::DeviceButton: {
       const float r = dice_.Value();
       // Mostly short presses; a long press puts the armor off or the device away.
-      const double seconds = r < 0.6f ? 0 : r < 0.75f ? dice_.Range(0.1f, 0.45f)
-                                                      : dice_.Range(0.55f, 2.5f);
+      const double seconds = r < 0.6f    ? 0
+                             : r < 0.75f ? dice_.Range(0.1f, 0.45f)
+                                         : dice_.Range(0.55f, 2.5f);
       return DeviceButton(seconds, dice_.Value() < 0.15f);
     }
     case Move::StrayTouch: return StrayTouch();
     case Move::TwoFingers: return TwoFingers();
     case Move::Pause: {
       const float r = dice_.Value();
-      return r < 0.8f ? PauseSeconds(0.1, 1.5) : r < 0.95f ? PauseSeconds(1.5, 5) : PauseSeconds(5, 20);
+      return r < 0.8f    ? PauseSeconds(0.1, 1.5)
+             : r < 0.95f ? PauseSeconds(1.5, 5)
+                         : PauseSeconds(5, 20);
     }
     case Move::Trick: return StartTrick();
     case Move::Background: return Background();
@@ -294,8 +298,10 @@ Player::Aim Player::AimAt(const SceneControl& target) {
   eng::BuildDrawList(scene(), list_);
   const eng::ScreenInfo screen = scene().screen();
   for (int i = 0; i < kAimTries; ++i) {
-    const eng::Vec2 p = PointIn(corners, dice_.Range(kAimMargin, 1 - kAimMargin),
-                                dice_.Range(kAimMargin, 1 - kAimMargin));
+    // One throw after the other: the order of a call's arguments is the compiler's choice.
+    const float u = dice_.Range(kAimMargin, 1 - kAimMargin);
+    const float v = dice_.Range(kAimMargin, 1 - kAimMargin);
+    const eng::Vec2 p = PointIn(corners, u, v);
     if (!(p.x >= 0 && p.y >= 0 && p.x < static_cast<float>(screen.width) &&
           p.y < static_cast<float>(screen.height)))
       continue;
@@ -329,8 +335,8 @@ bool Player::Tap(const SceneControl& target) {
                                               : ByObject(target);
   // Mostly quick taps; now and then a finger that stays (a long press on the device), less
   // often while the child is after something new.
-  const int hold = dice_.Value() < (Exploring() ? 0.95f : 0.8f) ? dice_.Range(0, 6)
-                                                                : dice_.Range(10, 60);
+  const int hold =
+      dice_.Value() < (Exploring() ? 0.95f : 0.8f) ? dice_.Range(0, 6) : dice_.Range(10, 60);
   watch_.SetAimedAtPoint(true);
   const bool ok =
       Line("touch " + Number(aim.x) + " " + Number(aim.y)) && Frames(hold) && Line("lift");
@@ -403,8 +409,8 @@ bool Player::StrayTouch() {
   // Anywhere, the edges and a little past them included.
   const float x = dice_.Range(-0.05f * w, 1.05f * w), y = dice_.Range(-0.05f * h, 1.05f * h);
   watch_.SetAimedAtPoint(true);
-  const bool ok = Line("touch " + Number(x) + " " + Number(y)) &&
-                  Frames(dice_.Range(0, 31)) && Line("lift");
+  const bool ok =
+      Line("touch " + Number(x) + " " + Number(y)) && Frames(dice_.Range(0, 31)) && Line("lift");
   watch_.SetAimedAtPoint(false);
   return ok;
 }
@@ -415,14 +421,14 @@ bool Player::TwoFingers() {
   const Aim aim = target ? AimAt(*target) : Aim{};
   const eng::ScreenInfo screen = scene().screen();
   const float w = static_cast<float>(screen.width), h = static_cast<float>(screen.height);
-  const float x = aim.found ? aim.x : dice_.Range(0.f, w), y = aim.found ? aim.y : dice_.Range(0.f, h);
+  const float x = aim.found ? aim.x : dice_.Range(0.f, w),
+              y = aim.found ? aim.y : dice_.Range(0.f, h);
   const float x2 = dice_.Range(0.f, w), y2 = dice_.Range(0.f, h);
   const std::string finger = " " + std::to_string(dice_.Range(1, 4));
   const float r = dice_.Value();
   watch_.SetAimedAtPoint(true);
   bool ok = Line("touch " + Number(x) + " " + Number(y)) && Frames(dice_.Range(0, 10));
-  ok = ok && Line("touch " + Number(x2) + " " + Number(y2) + finger) &&
-       Frames(dice_.Range(0, 10));
+  ok = ok && Line("touch " + Number(x2) + " " + Number(y2) + finger) && Frames(dice_.Range(0, 10));
   // The second finger lifts first, or after the first, or (a finger that slid off the
   // glass) never.
   if (ok && r < 0.5f) ok = Line("lift" + finger);
@@ -439,6 +445,8 @@ bool Player::Background() {
 bool Player::Restart() {
   ++restarts_;
   earlierFrames_ += scene().clock().frame();
+  // The new scene may well live where the old one did: listen to it whatever its address.
+  followed_ = nullptr;
   return Line("restart");
 }
 
@@ -581,8 +589,7 @@ bool Player::AnswersAPress(int* tries, std::string* why) {
     if (!Line("wait 1")) return false;
     const eng::GameObject* button = scene().FindPath(map_.deviceButton);
     if (!button || !button->activeInHierarchy()) continue;
-    if (!Line("press " + Quoted(map_.deviceButton)) || !Frames(2) || !Line("release") ||
-        !Frames(2))
+    if (!Line("press " + Quoted(map_.deviceButton)) || !Frames(2) || !Line("release") || !Frames(2))
       return false;
     if (watch_.milestones().buttonAnswers > before) {
       *tries = attempt;

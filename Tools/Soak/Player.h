@@ -73,7 +73,7 @@ class Player {
   // One decision, played to its end. False when a command the child gave could not run
   // (then error() says which and why); the app's own refusals are not failures.
   bool Act();
-  // The session's scene changed (a restart): listen to its event system.
+  // Listens to the event system of the session's scene if it is not listening yet.
   void Follow();
   // The last check: the child puts the app back where the device button shows and presses
   // it. True when the press trigger answers; `tries` counts the presses it took.
@@ -94,7 +94,16 @@ class Player {
 
  private:
   enum class Move {
-    Tap, ByObject, Drag, DeviceButton, StrayTouch, TwoFingers, Pause, Trick, Background, Restart
+    Tap,
+    ByObject,
+    Drag,
+    DeviceButton,
+    StrayTouch,
+    TwoFingers,
+    Pause,
+    Trick,
+    Background,
+    Restart
   };
   struct Aim {
     bool found = false;

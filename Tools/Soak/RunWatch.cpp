@@ -19,7 +19,7 @@ bool EndsWith(std::string_view s, std::string_view suffix) {
 std::string_view StringAt(const nlohmann::json& event, const char* key) {
   auto it = event.find(key);
   return it != event.end() && it->is_string() ? std::string_view(it->get_ref<const std::string&>())
-                                               : std::string_view();
+                                              : std::string_view();
 }
 
 }  // namespace
@@ -55,7 +55,8 @@ void RunWatch::OnTrace(const nlohmann::json& event) {
   const std::string_view ev = StringAt(event, "ev");
   if (ev == "sound") {
     const std::string_view clip = StringAt(event, "clip");
-    if (StartsWith(clip, "Audio/Trans/") && clip != "Audio/Trans/fly") ++milestones_.transformations;
+    if (StartsWith(clip, "Audio/Trans/") && clip != "Audio/Trans/fly")
+      ++milestones_.transformations;
     if (StartsWith(clip, "Audio/Voice/") && EndsWith(clip, "voice1")) ++milestones_.wallChoices;
   } else if (ev == "video") {
     if (StringAt(event, "op") == "play") ++milestones_.videos;
@@ -69,8 +70,7 @@ void RunWatch::OnLog(eng::LogLevel level, std::string_view message, const eng::G
   if (level == eng::LogLevel::Info) return;
   ++(level == eng::LogLevel::Error ? errors_ : warnings_);
   std::string line = std::string(eng::LogLevelName(level)) + ": " + std::string(message);
-  if (lines_.size() >= kMaxDistinctLines && !lines_.count(line))
-    line = "(further distinct lines)";
+  if (lines_.size() >= kMaxDistinctLines && !lines_.count(line)) line = "(further distinct lines)";
   ++lines_[line];
 }
 

@@ -17,11 +17,16 @@ namespace {
 bool KindOf(const eng::GameObject& object, ControlKind& kind) {
   for (const auto& c : object.components()) {
     if (!c->IsAlive()) continue;
-    if (dynamic_cast<const eng::Button*>(c.get())) kind = ControlKind::Button;
-    else if (dynamic_cast<const eng::Toggle*>(c.get())) kind = ControlKind::Toggle;
-    else if (dynamic_cast<const eng::Slider*>(c.get())) kind = ControlKind::Slider;
-    else if (dynamic_cast<const eng::BoxCollider2D*>(c.get())) kind = ControlKind::Collider;
-    else continue;
+    if (dynamic_cast<const eng::Button*>(c.get()))
+      kind = ControlKind::Button;
+    else if (dynamic_cast<const eng::Toggle*>(c.get()))
+      kind = ControlKind::Toggle;
+    else if (dynamic_cast<const eng::Slider*>(c.get()))
+      kind = ControlKind::Slider;
+    else if (dynamic_cast<const eng::BoxCollider2D*>(c.get()))
+      kind = ControlKind::Collider;
+    else
+      continue;
     return true;
   }
   return false;

@@ -86,12 +86,11 @@ SoakReport RunSoak(const SoakOptions& options) {
   player.WriteCommandsTo(options.commands);
   const double fps = session.options().fps;
   const int64_t totalFrames = std::llround(options.minutes * 60 * fps);
-  const int64_t sampleFrames =
-      std::max<int64_t>(1, std::llround(options.memoryEverySeconds * fps));
+  const int64_t sampleFrames = std::max<int64_t>(1, std::llround(options.memoryEverySeconds * fps));
   auto sample = [&] {
     const int64_t frames = session.scene() ? player.frames() : report.frames;
-    report.memory.push_back({static_cast<double>(frames) / fps, SecondsSince(start),
-                             ResidentKiB()});
+    report.memory.push_back(
+        {static_cast<double>(frames) / fps, SecondsSince(start), ResidentKiB()});
     if (options.progress)
       *options.progress << "soak: " << report.memory.back().simulatedSeconds / 60
                         << " simulated min, " << report.memory.back().wallSeconds << " s, RSS "
@@ -111,8 +110,8 @@ SoakReport RunSoak(const SoakOptions& options) {
   if (!playing) report.failures.push_back("a command could not run: " + player.error());
 
   if (playing && !player.AnswersAPress(&report.lastPressTries, &error))
-    report.failures.push_back(player.error().empty() ? error
-                                                     : "a command could not run: " + player.error());
+    report.failures.push_back(
+        player.error().empty() ? error : "a command could not run: " + player.error());
   report.frames = player.frames();
   session.Shutdown();
   sample();
@@ -131,8 +130,10 @@ SoakReport RunSoak(const SoakOptions& options) {
 
   const std::set<std::string> required(report.controls.begin(), report.controls.end());
   for (const std::string& path : report.controls) {
-    if (!watch.reached().count(path)) report.neverReached.push_back(path);
-    else if (!watch.reachedAtPoint().count(path)) report.neverAtAPoint.push_back(path);
+    if (!watch.reached().count(path))
+      report.neverReached.push_back(path);
+    else if (!watch.reachedAtPoint().count(path))
+      report.neverAtAPoint.push_back(path);
   }
   for (const auto& [path, times] : watch.reached())
     if (!required.count(path)) ++report.otherReached;

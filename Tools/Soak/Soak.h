@@ -20,7 +20,7 @@ struct SoakOptions {
   // The scene, the resources and the seed; an empty data folder means a fresh temporary
   // one, removed afterwards.
   eng::SessionOptions session;
-  double minutes = 1;  // simulated
+  double minutes = 1;              // simulated
   double memoryEverySeconds = 60;  // simulated
   SceneMap map = DefaultSceneMap();
   // A line for each memory sample while the run goes on; null: quiet.
@@ -46,10 +46,10 @@ struct SoakReport {
   uint64_t digest = 0;
   std::map<std::string, int64_t> moves;
 
-  std::vector<std::string> controls;          // every control of the scene
-  std::vector<std::string> neverReached;      // of those
-  std::vector<std::string> neverAtAPoint;     // reached, but never by a touch at a point
-  int64_t otherReached = 0;  // further objects reached: cards, clones
+  std::vector<std::string> controls;       // every control of the scene
+  std::vector<std::string> neverReached;   // of those
+  std::vector<std::string> neverAtAPoint;  // reached, but never by a touch at a point
+  int64_t otherReached = 0;                // further objects reached: cards, clones
   Milestones milestones;
   int lastPressTries = 0;
   int64_t traceEvents = 0, warnings = 0, errors = 0;

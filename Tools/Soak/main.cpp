@@ -69,19 +69,27 @@ int main(int argc, char** argv) {
       continue;
     }
     if (i + 1 >= argc) {
-      std::cerr << "soak: " << (arg.rfind("--", 0) == 0 ? arg + " needs a value" : "unknown argument " + arg)
-                << "\n" << kUsage;
+      std::cerr << "soak: "
+                << (arg.rfind("--", 0) == 0 ? arg + " needs a value" : "unknown argument " + arg)
+                << "\n"
+                << kUsage;
       return 2;
     }
     const std::string value = argv[++i];
     unsigned long long whole = 0;
     bool ok = true;
-    if (arg == "--minutes") ok = ParseNumber(value, 0, 10080, options.minutes);
-    else if (arg == "--memory-every") ok = ParseNumber(value, 1, 1e9, options.memoryEverySeconds);
-    else if (arg == "--seed") ok = ParseWhole(value, whole), options.session.seed = whole;
-    else if (arg == "--scene") options.session.scene = value;
-    else if (arg == "--resources") options.session.resources = value;
-    else if (arg == "--data-dir") options.session.dataDir = value;
+    if (arg == "--minutes")
+      ok = ParseNumber(value, 0, 10080, options.minutes);
+    else if (arg == "--memory-every")
+      ok = ParseNumber(value, 1, 1e9, options.memoryEverySeconds);
+    else if (arg == "--seed")
+      ok = ParseWhole(value, whole), options.session.seed = whole;
+    else if (arg == "--scene")
+      options.session.scene = value;
+    else if (arg == "--resources")
+      options.session.resources = value;
+    else if (arg == "--data-dir")
+      options.session.dataDir = value;
     else if (arg == "--commands") {
       commands.open(value, std::ios::binary | std::ios::trunc);
       if (!commands) {
@@ -89,8 +97,7 @@ int main(int argc, char** argv) {
         return 2;
       }
       options.commands = &commands;
-    }
-    else {
+    } else {
       std::cerr << "soak: unknown option " << arg << "\n" << kUsage;
       return 2;
     }

@@ -26,7 +26,7 @@ bool Has(const std::vector<std::string>& items, const std::string& item) {
 }
 
 TEST(Soak, AMinuteOfTheDefaultSceneReachesEveryControlAndTheAppStillAnswers) {
-  const SoakReport report = RunSoak(DefaultScene(1, 3));
+  const SoakReport report = RunSoak(DefaultScene(1, 1));
   std::ostringstream text;
   WriteReport(report, text);
   EXPECT_TRUE(report.passed()) << text.str();
@@ -91,11 +91,11 @@ TEST_F(SmallScene, ARunFailsNamingWhatItNeverReachedAndThePressThatWentUnanswere
   WriteReport(report, text);
   EXPECT_EQ(report.controls, (std::vector<std::string>{"/Pad", "/Canvas/Shown", "/Canvas/Hidden"}));
   EXPECT_EQ(report.neverReached, std::vector<std::string>{"/Canvas/Hidden"}) << text.str();
-  EXPECT_EQ(report.failures,
-            (std::vector<std::string>{
-                "the device button did not answer a press in 30 tries (/Pad shown)",
-                "never reached: /Canvas/Hidden", "no transformation", "no wall choice called out",
-                "no video played"}))
+  EXPECT_EQ(
+      report.failures,
+      (std::vector<std::string>{"the device button did not answer a press in 30 tries (/Pad shown)",
+                                "never reached: /Canvas/Hidden", "no transformation",
+                                "no wall choice called out", "no video played"}))
       << text.str();
 }
 
