@@ -24,9 +24,9 @@ class Camera;
 inline constexpr float kReferenceAspect = 9.0f / 16.0f;
 
 struct CameraView {
-  Vec3 position;            // the camera's world position
-  Quat rotation;            // its world rotation
-  float rollDegrees = 0;    // its turn about z, in [0, 360)
+  Vec3 position;                 // the camera's world position
+  Quat rotation;                 // its world rotation
+  float rollDegrees = 0;         // its turn about z, in [0, 360)
   Vec2 halfExtents{5.625f, 10};  // half the width and height of the view, world units
   int screenWidth = 1080, screenHeight = 1920;  // pixels
   float pixelsPerUnit = 96;

@@ -54,7 +54,8 @@ float CanvasScaleOf(const Canvas& canvas, const ScreenInfo& screen) {
 }
 
 Vec2 ScreenSize(const ScreenInfo& screen) {
-  return {static_cast<float>(std::max(screen.width, 1)), static_cast<float>(std::max(screen.height, 1))};
+  return {static_cast<float>(std::max(screen.width, 1)),
+          static_cast<float>(std::max(screen.height, 1))};
 }
 
 Vec2 ScreenToCanvas(float scale, const ScreenInfo& screen, Vec2 p) {

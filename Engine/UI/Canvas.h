@@ -83,7 +83,7 @@ struct EnumNames<CanvasRenderMode> {
 template <>
 struct EnumNames<CanvasScaleMode> {
   static constexpr const char* names[] = {"constantPixelSize", "scaleWithScreenSize", "expand",
-                                                 "shrink"};
+                                          "shrink"};
 };
 
 }  // namespace eng

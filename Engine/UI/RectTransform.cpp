@@ -91,25 +91,30 @@ UiPlacement InRow(const GameObject& object, const RowLayout& row, const UiPlacem
   return Placed(object, {0.5f, 0.5f}, row.cellSize.x, row.cellSize.y, centre);
 }
 
+struct RectValues {
+  Vec2 anchorMin{0, 0}, anchorMax{1, 1}, pivot{0.5f, 0.5f}, sizeDelta{0, 0};
+};
+
 // One object's rectangle inside its parent's, by its RectTransform.
 UiPlacement LayOut(const GameObject& object, const UiPlacement& parent) {
   const GameObject* above = object.parent();
   if (const RowLayout* row = above ? above->GetComponent<RowLayout>() : nullptr)
     return InRow(object, *row, parent);
-  static const RectTransform kFillParent;
-  const RectTransform* rect = object.GetComponent<RectTransform>();
-  if (!rect) rect = &kFillParent;
+  // Without a RectTransform: the defaults, which fill the parent.
+  const RectTransform* own = object.GetComponent<RectTransform>();
+  const RectValues values =
+      own ? RectValues{own->anchorMin, own->anchorMax, own->pivot, own->sizeDelta} : RectValues{};
   const float parentWidth = parent.xMax - parent.xMin;
   const float parentHeight = parent.yMax - parent.yMin;
-  const float left = parent.xMin + parentWidth * rect->anchorMin.x;
-  const float right = parent.xMin + parentWidth * rect->anchorMax.x;
-  const float bottom = parent.yMin + parentHeight * rect->anchorMin.y;
-  const float top = parent.yMin + parentHeight * rect->anchorMax.y;
+  const float left = parent.xMin + parentWidth * values.anchorMin.x;
+  const float right = parent.xMin + parentWidth * values.anchorMax.x;
+  const float bottom = parent.yMin + parentHeight * values.anchorMin.y;
+  const float top = parent.yMin + parentHeight * values.anchorMax.y;
   const Vec3 position = object.transform().localPosition();
-  return Placed(object, rect->pivot, right - left + rect->sizeDelta.x,
-                top - bottom + rect->sizeDelta.y,
-                {Lerp(left, right, rect->pivot.x) + position.x,
-                 Lerp(bottom, top, rect->pivot.y) + position.y});
+  return Placed(object, values.pivot, right - left + values.sizeDelta.x,
+                top - bottom + values.sizeDelta.y,
+                {Lerp(left, right, values.pivot.x) + position.x,
+                 Lerp(bottom, top, values.pivot.y) + position.y});
 }
 
 }  // namespace
@@ -149,8 +154,7 @@ bool ScreenCornersOf(const GameObject& object, const ScreenInfo& screen, Vec2 ou
   UiPlacement p;
   if (!out || !PlacementOf(object, screen, &p)) return false;
   const Vec2 local[4] = {{p.xMin, p.yMax}, {p.xMax, p.yMax}, {p.xMax, p.yMin}, {p.xMin, p.yMin}};
-  for (int i = 0; i < 4; ++i)
-    out[i] = CanvasToScreen(p.canvasScale, screen, p.ToCanvas(local[i]));
+  for (int i = 0; i < 4; ++i) out[i] = CanvasToScreen(p.canvasScale, screen, p.ToCanvas(local[i]));
   return true;
 }
 

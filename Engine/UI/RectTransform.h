@@ -61,7 +61,9 @@ struct UiPlacement {
   float xMin = 0, yMin = 0, xMax = 0, yMax = 0;  // local, pivot at the origin
   float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
   float canvasScale = 1;  // screen pixels per canvas unit
-  Vec2 ToCanvas(Vec2 local) const { return {a * local.x + c * local.y + tx, b * local.x + d * local.y + ty}; }
+  Vec2 ToCanvas(Vec2 local) const {
+    return {a * local.x + c * local.y + tx, b * local.x + d * local.y + ty};
+  }
 };
 
 // False for an object under no canvas (or a null one).

@@ -24,8 +24,8 @@ namespace {
 
 constexpr float kPixel = 0.01f;  // a hundredth of a pixel
 
-const ScreenInfo kTall{1080, 2340, {}};   // 9:19.5
-const ScreenInfo kShort{720, 1280, {}};   // 9:16
+const ScreenInfo kTall{1080, 2340, {}};    // 9:19.5
+const ScreenInfo kShort{720, 1280, {}};    // 9:16
 const ScreenInfo kTablet{1536, 2048, {}};  // 3:4
 
 void ExpectRect(const ScreenRect& got, const ScreenRect& want, const std::string& what) {
@@ -142,9 +142,16 @@ TEST(CanvasScaling, EachModeAtEachScreen) {
       {"shrink, tablet", CanvasScaleMode::Shrink, 1, 0, kReference, kTablet, 1.42222f, 0},
       {"negative factor", CanvasScaleMode::ConstantPixelSize, -1, 0, kReference, kTall, 1, 1},
       {"no reference width", CanvasScaleMode::Expand, 1, 0, {0, 1920}, kTablet, 1, 1},
-      {"endless reference height", CanvasScaleMode::Shrink, 1, 0,
-       {1080, std::numeric_limits<float>::infinity()}, kTablet, 1, 1},
-      {"match beyond 1", CanvasScaleMode::ScaleWithScreenSize, 1, 7, kReference, kTall, 1.21875f, 1},
+      {"endless reference height",
+       CanvasScaleMode::Shrink,
+       1,
+       0,
+       {1080, std::numeric_limits<float>::infinity()},
+       kTablet,
+       1,
+       1},
+      {"match beyond 1", CanvasScaleMode::ScaleWithScreenSize, 1, 7, kReference, kTall, 1.21875f,
+       1},
   };
   for (const Case& c : cases) {
     LogCapture log;
@@ -226,24 +233,34 @@ TEST_F(ScreenLayout, RectanglesAtThreeScreens) {
   } cases[] = {
       // Top-right corner, pivot there, 20 in and 30 down. Tall: pivot (520, 1140), rect
       // x 320…520, y 1040…1140. Short: pivot (520, 930). Tablet: pivot (700, 930).
-      {"/Canvas/Corner", {860, 30, 200, 100}, {573.333f, 20, 133.333f, 66.667f},
+      {"/Canvas/Corner",
+       {860, 30, 200, 100},
+       {573.333f, 20, 133.333f, 66.667f},
        {1301.333f, 32, 213.333f, 106.667f}},
       // No rect transform: it fills its parent.
-      {"/Canvas/Corner/Filler", {860, 30, 200, 100}, {573.333f, 20, 133.333f, 66.667f},
+      {"/Canvas/Corner/Filler",
+       {860, 30, 200, 100},
+       {573.333f, 20, 133.333f, 66.667f},
        {1301.333f, 32, 213.333f, 106.667f}},
       // Stretched along the bottom: the width less 40, 150 high, 10 above the bottom edge.
       // Tall: x -520…520, y -1160…-1010. Short: y -950…-800. Tablet: x -700…700.
-      {"/Canvas/Bar", {20, 2180, 1040, 150}, {13.333f, 1173.333f, 693.333f, 100},
+      {"/Canvas/Bar",
+       {20, 2180, 1040, 150},
+       {13.333f, 1173.333f, 693.333f, 100},
        {21.333f, 1877.333f, 1493.333f, 160}},
       // 120 square at the bar's centre (tall y -1085, others -875), scaled by half.
-      {"/Canvas/Bar/Button", {510, 2225, 60, 60}, {340, 1203.333f, 40, 40},
+      {"/Canvas/Bar/Button",
+       {510, 2225, 60, 60},
+       {340, 1203.333f, 40, 40},
        {736, 1925.333f, 64, 64}},
       // 120 high along the top of the safe area: insets are screen pixels, so the bar
       // starts 90 down and 30 in on every screen; 120 units are 80 px short, 128 tablet.
       {"/Canvas/Safe/TopBar", {30, 90, 1020, 120}, {30, 90, 660, 80}, {30, 90, 1476, 128}},
       // Pinned to the safe area's top-right corner though it hangs under the bottom bar.
       // Short: the safe area's corner is canvas (540 - 45, 960 - 135), 100 units are 66.667 px.
-      {"/Canvas/Bar/Pinned", {950, 90, 100, 100}, {623.333f, 90, 66.667f, 66.667f},
+      {"/Canvas/Bar/Pinned",
+       {950, 90, 100, 100},
+       {623.333f, 90, 66.667f, 66.667f},
        {1399.333f, 90, 106.667f, 106.667f}},
   };
   for (const Case& c : cases) {

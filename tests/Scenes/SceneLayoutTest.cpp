@@ -43,8 +43,7 @@ struct Placed {
 };
 
 bool Overlap(const ScreenRect& a, const ScreenRect& b) {
-  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
-         b.y < a.y + a.height;
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
 
 std::string Describe(const ScreenRect& r) {
@@ -183,8 +182,8 @@ TEST_F(SceneLayout, SettingsOpen) {
 // centred in it: x -195 and 15 (left edges), y -673 … -493, so screen y 1663 … 1843. The
 // close control's centre is 70 in from the panel's top-right corner: (434, -373).
 TEST_F(SceneLayout, SkillPanelWithTheBaseFormsSkills) {
-  Run({"click /Canvas/OpenDevice", "wait 1", "press /World/Device/Img/Button", "release",
-       "wait 3", "click /Canvas/SkillOpen", "wait 0.2"});
+  Run({"click /Canvas/OpenDevice", "wait 1", "press /World/Device/Img/Button", "release", "wait 3",
+       "click /Canvas/SkillOpen", "wait 0.2"});
   const GameObject* list = scene().FindPath("/Canvas/SkillPanel/List");
   ASSERT_TRUE(list && list->activeInHierarchy());
   ASSERT_EQ(list->children().size(), 2u);
