@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/Support/SvgLabels.h"
 #include "tests/Support/TempDir.h"
 #include "tests/Support/XmlDoc.h"
 
@@ -329,4 +330,20 @@ TEST_F(Riseeye, ASavedTraceIsDrawnAgainOrRefusedAtItsBadLine) {
     EXPECT_NE(usage.out.find("usage: riseeye timeline TRACE.jsonl FILE.svg"), std::string::npos)
         << usage.out;
   }
+}
+
+TEST(DemoTimeline, TheBuildsPictureOfTheDemoIsXmlWithNoLabelOverTheOther) {
+  // Drawn by the build (target demo_timeline) from the demo script's run.
+  const auto root = ReadSvg(RISEEYE_BINARY_DIR "/demo-timeline.svg");
+  ASSERT_TRUE(root);
+  const auto overlaps = eng::test::OverlappingLabels(*root);
+  EXPECT_TRUE(overlaps.empty()) << overlaps.size() << " overlaps, the first " << overlaps.front();
+  // Every run of the demo is there: the device, the lights, the wall, the media, the
+  // settings and the start after the settings' restart.
+  std::vector<const eng::test::XmlElement*> texts;
+  root->Collect("text", texts);
+  int runs = 0;
+  for (const auto* t : texts)
+    runs += t->Attr("class") == "caption" && t->text.rfind("run ", 0) == 0;
+  EXPECT_EQ(runs, 6);
 }

@@ -10,6 +10,7 @@
 
 #include "Timeline/TimelineBuilder.h"
 #include "Timeline/TimelineSvg.h"
+#include "tests/Support/SvgLabels.h"
 #include "tests/Support/XmlDoc.h"
 
 using eng::test::XmlElement;
@@ -225,27 +226,8 @@ TEST(Timeline, ShownLabelsNeverOverlapAndHiddenOnesKeepTheirTextInTheHover) {
   trace += Mark(1.5, 200, "end");
   const Picture p = Draw(trace, 400);
   ASSERT_TRUE(p.root);
-  struct Box {
-    double x0, y0, x1, y1;
-    std::string text;
-  };
-  // Boxes in the picture's 11 px monospace font: 0.602 em a character, ascent 9, descent 3.
-  auto Columns = [](const std::string& s) {
-    int n = 0;
-    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
-    return n;
-  };
-  std::vector<Box> boxes;
-  for (const XmlElement* t : p.All("text")) {
-    const double x = t->Number("x"), y = t->Number("y");
-    boxes.push_back({x, y - 9, x + Columns(t->text) * 11 * 0.602, y + 3, t->text});
-  }
-  for (size_t i = 0; i < boxes.size(); ++i)
-    for (size_t j = i + 1; j < boxes.size(); ++j) {
-      const Box &a = boxes[i], &b = boxes[j];
-      const bool apart = a.x1 <= b.x0 || b.x1 <= a.x0 || a.y1 <= b.y0 || b.y1 <= a.y0;
-      EXPECT_TRUE(apart) << "\"" << a.text << "\" and \"" << b.text << "\"";
-    }
+  const auto overlaps = eng::test::OverlappingLabels(*p.root);
+  EXPECT_TRUE(overlaps.empty()) << overlaps.size() << " overlaps, the first " << overlaps.front();
   // Not every mark has room; each guide still carries its full text.
   int markLabels = 0, guides = 0;
   for (const XmlElement* t : p.All("text")) markLabels += t->Attr("class") == "marklabel";
