@@ -8,9 +8,11 @@ namespace riseeye {
 const char* HelpText() {
   return "usage: riseeye [options]\n"
          "\n"
-         "The rise-eye device toy. With no --script it plays the default "
-         "scene's demo script\n"
-         "headless and prints a readable account of what happens.\n"
+         "The rise-eye device toy, in a window on the default scene. Headless (or with "
+         "no display),\n"
+         "with no --script it plays the default scene's demo script and prints a "
+         "readable account\n"
+         "of what happens.\n"
          "\n"
          "  --help                 show this text\n"
          "  --scene PATH           scene file (default: the default scene)\n"
@@ -19,11 +21,10 @@ const char* HelpText() {
          "  --data-dir DIR         persistent data folder (default: the user's "
          "data folder)\n"
          "  --seed N               random seed (default 1)\n"
-         "  --fps N                headless frame rate (default 60)\n"
+         "  --fps N                frame rate of headless and scripted runs (default 60)\n"
          "  --prepare-frames N     headless video preparation time in frames "
          "(default 3)\n"
-         "  --headless             run without a window (the only back end for "
-         "now)\n"
+         "  --headless             run without a window\n"
          "  --script FILE          run a script of timed input (- for standard "
          "input)\n"
          "  --trace FILE           write the trace (- for standard output)\n"
@@ -33,7 +34,13 @@ const char* HelpText() {
          "(\"load\" events)\n"
          "  --screen WxH           the screen size a headless run lays out for "
          "(default\n"
-         "                         1080x1920, a 9:16 portrait phone)\n"
+         "                         1080x1920, a 9:16 portrait phone), and the "
+         "window's size\n"
+         "                         (default 540x960, smaller on a smaller display)\n"
+         "  --frames N             stop after N frames\n"
+         "  --screenshot FILE      with --frames: write the last frame as a PNG, "
+         "and its draw\n"
+         "                         list as JSON beside it\n"
          "  --timeline FILE        draw the run as an SVG timeline when it ends; the\n"
          "                         trace then carries sound lengths, the lens's\n"
          "                         material and the device's form key\n"
@@ -86,7 +93,6 @@ ParseResult ParseOptions(int argc, char** argv, Options& o, std::string* error) 
     o.drawSvg = argv[3];
     return ParseResult::Draw;
   }
-  bool scriptGiven = false, traceGiven = false, formatGiven = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&](std::string& out) {
@@ -106,6 +112,7 @@ ParseResult ParseOptions(int argc, char** argv, Options& o, std::string* error) 
       o.session.traceLoads = true;
     } else if (arg == "--screen") {
       if (!value(v)) return ParseResult::Error;
+      o.screenGiven = true;
       if (!ParseScreen(v, o.screen)) {
         *error = "--screen takes WIDTHxHEIGHT in pixels from 1 to 16384, not " + v;
         return ParseResult::Error;
@@ -121,10 +128,9 @@ ParseResult ParseOptions(int argc, char** argv, Options& o, std::string* error) 
       o.session.dataDir = v;
     } else if (arg == "--script") {
       if (!value(o.script)) return ParseResult::Error;
-      scriptGiven = true;
     } else if (arg == "--trace") {
       if (!value(o.trace)) return ParseResult::Error;
-      traceGiven = true;
+      o.traceGiven = true;
     } else if (arg == "--timeline") {
       if (!value(o.timeline)) return ParseResult::Error;
     } else if (arg == "--trace-sound-lengths") {
@@ -145,7 +151,15 @@ ParseResult ParseOptions(int argc, char** argv, Options& o, std::string* error) 
         *error = "--trace-format takes jsonl or text, not " + v;
         return ParseResult::Error;
       }
-      formatGiven = true;
+      o.formatGiven = true;
+    } else if (arg == "--screenshot") {
+      if (!value(o.screenshot)) return ParseResult::Error;
+    } else if (arg == "--frames") {
+      if (!value(v)) return ParseResult::Error;
+      if (!ParseInt(v, 1, o.frames) || o.frames > 100000000) {
+        *error = "--frames takes a whole number from 1, not " + v;
+        return ParseResult::Error;
+      }
     } else if (arg == "--seed" || arg == "--fps" || arg == "--prepare-frames") {
       if (!value(v)) return ParseResult::Error;
       const long long min = arg == "--seed" ? 0 : (arg == "--fps" ? 1 : 0);
@@ -169,12 +183,19 @@ ParseResult ParseOptions(int argc, char** argv, Options& o, std::string* error) 
     if (o.traceOptions.materials.empty()) o.traceOptions.materials.push_back(kLensPath);
     if (o.traceOptions.watches.empty()) o.traceOptions.watches.push_back(kFormKey);
   }
-  if (!scriptGiven) {
-    o.script = (std::filesystem::path(o.session.scene).parent_path() / "demo.txt").string();
-    if (!traceGiven) o.trace = "-";
-    if (!formatGiven) o.traceFormat = eng::TraceFormat::Text;
+  if (!o.screenshot.empty() && o.frames == 0) {
+    *error = "--screenshot needs --frames N (the frame to take)";
+    return ParseResult::Error;
   }
+  if (o.headless) PlayDemoWhenNoScript(o);
   return ParseResult::Run;
+}
+
+void PlayDemoWhenNoScript(Options& o) {
+  if (!o.script.empty() || o.frames > 0) return;
+  o.script = (std::filesystem::path(o.session.scene).parent_path() / "demo.txt").string();
+  if (!o.traceGiven) o.trace = "-";
+  if (!o.formatGiven) o.traceFormat = eng::TraceFormat::Text;
 }
 
 }  // namespace riseeye

@@ -11,12 +11,19 @@ namespace riseeye {
 
 struct Options {
   eng::SessionOptions session;
-  bool headless = true;  // the only back end until the window lands
-  std::string script;    // "-" for standard input; empty: none
-  std::string trace;     // "-" for standard output; empty: none
+  bool headless = false;  // --headless; also when no window can be opened
+  std::string script;     // "-" for standard input; empty: none
+  std::string trace;      // "-" for standard output; empty: none
   eng::TraceFormat traceFormat = eng::TraceFormat::Jsonl;
-  eng::ScreenInfo screen;  // what a headless run lays out for (--screen WxH)
-  std::string timeline;    // an SVG picture of the run, written when it ends; empty: none
+  // What a headless run lays out for, and the window's first size (--screen WxH).
+  eng::ScreenInfo screen;
+  bool screenGiven = false;
+  // --frames N: stop after N frames; --screenshot FILE: then write the last frame's picture
+  // there (PNG) with its draw list beside it (JSON).
+  long long frames = 0;
+  std::string screenshot;
+  bool traceGiven = false, formatGiven = false;
+  std::string timeline;  // an SVG picture of the run, written when it ends; empty: none
   // What the trace carries beyond its events; --timeline turns on what the picture needs.
   eng::TraceOptions traceOptions;
   // `riseeye timeline TRACE SVG`: draws a saved JSON-lines trace ("-": standard input).
@@ -25,9 +32,12 @@ struct Options {
 
 enum class ParseResult { Run, Draw, Help, Error };
 
-// With no --script, the default scene's demo script is played with a readable trace on
-// standard output. "timeline TRACE SVG" as the first words draws a saved trace instead.
+// A headless run with no --script plays the default scene's demo script with a readable
+// trace on standard output; a window with no script is played by a person. "timeline TRACE
+// SVG" as the first words draws a saved trace instead.
 ParseResult ParseOptions(int argc, char** argv, Options& options, std::string* error);
+// Turns `options` into the headless demo's, where no script was given.
+void PlayDemoWhenNoScript(Options& options);
 const char* HelpText();
 
 }  // namespace riseeye

@@ -11,6 +11,7 @@
 
 #include "App/Options.h"
 #include "Engine/Backends/Headless/HeadlessSession.h"
+#include "Engine/Backends/Sdl/SdlPlatform.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Scene/TraceSampler.h"
 #include "Engine/Session/AppSession.h"
@@ -89,7 +90,28 @@ int DrawSavedTrace(const riseeye::Options& options) {
   return WritePicture(t, "riseeye timeline of " + name, options.drawSvg, svg) ? 0 : 2;
 }
 
-int Run(const riseeye::Options& options) {
+// The window, unless the run is headless or no window can be opened; then the run goes on
+// headless (the demo, with no script), after one line that says why.
+std::unique_ptr<eng::SdlPlatform> OpenWindow(riseeye::Options& options) {
+  if (options.headless) return nullptr;
+  auto window = std::make_unique<eng::SdlPlatform>();
+  eng::SdlWindowOptions size;
+  if (options.screenGiven) {
+    size.width = options.screen.width;
+    size.height = options.screen.height;
+    size.fitToDisplay = false;
+  }
+  std::string error;
+  if (window->Open(size, &error)) return window;
+  std::cerr << "riseeye: " << error << "; running headless instead\n";
+  options.headless = true;
+  riseeye::PlayDemoWhenNoScript(options);
+  return nullptr;
+}
+
+int Run(riseeye::Options& options) {
+  std::unique_ptr<eng::SdlPlatform> window = OpenWindow(options);
+
   std::ofstream traceFile;
   std::ostream* traceOut = nullptr;
   if (options.trace == "-")
@@ -135,7 +157,8 @@ int Run(const riseeye::Options& options) {
   std::istream* script = nullptr;
   if (!options.script.empty() && !OpenInput("script", options.script, scriptFile, script)) return 2;
 
-  eng::HeadlessPlatform platform(options.screen, options.session.fps);
+  eng::HeadlessPlatform headless(options.screen, options.session.fps);
+  eng::Platform& platform = window ? static_cast<eng::Platform&>(*window) : headless;
   eng::AppSession session;
   std::string error;
   if (!session.Start(options.session, platform, &error)) {
@@ -147,9 +170,17 @@ int Run(const riseeye::Options& options) {
     runner.Play(*script, options.script == "-" ? "<stdin>" : options.script);
     session.AttachScript(&runner);
   }
-  while (!session.quitRequested() && !(script && runner.done()))
+  for (long long frame = 0; !session.quitRequested() && !(script && runner.done()) &&
+                            !(options.frames > 0 && frame >= options.frames);
+       ++frame) {
     session.Step(platform.FrameDelta());
+  }
   session.AttachScript(nullptr);
+  if (!options.screenshot.empty() && !session.Snapshot(options.screenshot, &error)) {
+    std::cerr << "riseeye: " << error << '\n';
+    session.Shutdown();
+    return 2;
+  }
   session.Shutdown();
   // Drawn even when the script failed: the picture shows how far it got.
   if (!options.timeline.empty() &&

@@ -1,7 +1,6 @@
 // The app binary end to end: a script against a scene with the trace on standard output,
 // and bad input stopping the app with one message and exit status 2.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -13,35 +12,22 @@
 #include <sstream>
 #include <string>
 
+#include "tests/App/RunApp.h"
 #include "tests/Support/SvgLabels.h"
 #include "tests/Support/TempDir.h"
 #include "tests/Support/XmlDoc.h"
 
 namespace {
 
-struct Result {
-  int status = -1;
-  std::string out;  // standard output, then standard error
-};
-
-// Runs riseeye with `args` (already quoted for the shell of this test only).
-Result RunApp(const std::string& args) {
-  const std::string command = std::string(RISEEYE_BINARY_DIR "/App/riseeye ") + args + " 2>&1";
-  Result r;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return r;
-  std::array<char, 4096> buffer{};
-  size_t n;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) r.out.append(buffer.data(), n);
-  const int raw = pclose(pipe);
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return r;
-}
+using Result = eng::test::AppResult;
+using eng::test::RunApp;
 
 class Riseeye : public ::testing::Test {
  protected:
   std::string Common() const {
-    return "--resources " RISEEYE_RESOURCE_DIR " --data-dir '" + dir.path().string() + "/data'";
+    // Headless: a window would open wherever a display is.
+    return "--headless --resources " RISEEYE_RESOURCE_DIR " --data-dir '" + dir.path().string() +
+           "/data'";
   }
   eng::test::TempDir dir;
 };
@@ -49,7 +35,8 @@ class Riseeye : public ::testing::Test {
 }  // namespace
 
 TEST_F(Riseeye, RunsAScriptAndWritesOneJsonEventPerLine) {
-  const auto script = dir.Write("s.txt", "echo start\nwait 0.5\nget /Camera Transform.localPosition\n");
+  const auto script =
+      dir.Write("s.txt", "echo start\nwait 0.5\nget /Camera Transform.localPosition\n");
   const Result r = RunApp("--headless --script '" + script.string() + "' --trace - " + Common());
   ASSERT_EQ(r.status, 0) << r.out;
   std::istringstream lines(r.out);
@@ -70,8 +57,9 @@ TEST_F(Riseeye, RunsAScriptAndWritesOneJsonEventPerLine) {
 }
 
 TEST_F(Riseeye, BadInputStopsWithOneMessageAndStatusTwo) {
-  const auto badScene = dir.Write("Assets/Scenes/Bad.scene.json",
-                                  R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})");
+  const auto badScene =
+      dir.Write("Assets/Scenes/Bad.scene.json",
+                R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})");
   const auto goodScript = dir.Write("ok.txt", "frames 1\n");
   const auto badScript = dir.Write("bad.txt", "frames 1\nfly away\n");
   const auto longLine = dir.Write("long.txt", "frames 1\necho " + std::string(70000, 'x') + "\n");

@@ -282,16 +282,11 @@ void GlRenderer::FillVertices(const DrawList& list) {
       *out++ = kUv[i][1];
     }
   }
+  // A fresh store each frame: writing into the one the previous frame's draws still read
+  // would make the driver wait for them.
   glBindBuffer(GL_ARRAY_BUFFER, buffer_);
-  if (vertices_.size() > bufferFloats_) {
-    bufferFloats_ = std::max(vertices_.size(), size_t{kFloatsPerItem * 64});
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bufferFloats_ * sizeof(float)), nullptr,
-                 GL_DYNAMIC_DRAW);
-  }
-  if (!vertices_.empty()) {
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vertices_.size() * sizeof(float)),
-                    vertices_.data());
-  }
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(float)),
+               vertices_.empty() ? nullptr : vertices_.data(), GL_STREAM_DRAW);
 }
 
 void GlRenderer::SetStencil(const DrawItem& item) {

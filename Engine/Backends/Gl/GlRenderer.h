@@ -106,7 +106,6 @@ class GlRenderer : public RenderDevice {
   bool failed_ = false;
   Program sprite_, lens_;
   unsigned buffer_ = 0;
-  size_t bufferFloats_ = 0;
   Texture white_;
   std::vector<float> vertices_;
   std::unordered_map<std::string, Texture> pictures_;

@@ -218,16 +218,20 @@ void TextRasterizer::Render(std::string_view utf8, const TextStyle& style, int w
   coverage.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
   LoadFonts();
   if (fonts_.empty() || width == 0 || height == 0 || !(style.fontSize > 0)) return;
-  const float size = std::min(style.fontSize, 1024.f);
+  // The font size is the line height: the main font's em size follows from its metrics, and
+  // every font draws at that em size.
+  const Font& main = *fonts_.front();
+  const float lineUnits = static_cast<float>(main.ascent - main.descent + main.lineGap);
+  if (!(lineUnits > 0)) return;
+  const float lineHeight = std::min(style.fontSize, 1024.f);
+  const float size = lineHeight / lineUnits / stbtt_ScaleForMappingEmToPixels(&main.info, 1);
   codepoints_ = DecodeUtf8(utf8);
   Shape(codepoints_, size);
   BreakLines(codepoints_, style.wrap, static_cast<float>(width));
 
   // Line metrics come from the main font, whatever font a glyph is drawn from.
-  const Font& main = *fonts_.front();
-  const float scale = stbtt_ScaleForMappingEmToPixels(&main.info, size);
+  const float scale = lineHeight / lineUnits;
   const float ascent = static_cast<float>(main.ascent) * scale;
-  const float lineHeight = static_cast<float>(main.ascent - main.descent + main.lineGap) * scale;
   const float total =
       static_cast<float>(lines_.size()) * lineHeight - static_cast<float>(main.lineGap) * scale;
   float top = 0;

@@ -18,7 +18,7 @@
 namespace eng {
 
 struct TextStyle {
-  float fontSize = 16;  // the em size, pixels
+  float fontSize = 16;  // the line height, pixels (DejaVu's em is 0.859 of it)
   TextAlign align = TextAlign::Left;
   TextVerticalAlign verticalAlign = TextVerticalAlign::Top;
   bool wrap = true;

@@ -74,18 +74,11 @@ PlatformEvent SdlEventTranslator::Translate(const SDL_Event& event) {
       if (event.window.event == SDL_WINDOWEVENT_MINIMIZED) out.kind = PlatformEvent::Background;
       if (event.window.event == SDL_WINDOWEVENT_RESTORED) out.kind = PlatformEvent::Foreground;
       break;
-    case SDL_APP_DIDENTERBACKGROUND:
-      out.kind = PlatformEvent::Background;
-      break;
-    case SDL_APP_DIDENTERFOREGROUND:
-      out.kind = PlatformEvent::Foreground;
-      break;
+    case SDL_APP_DIDENTERBACKGROUND: out.kind = PlatformEvent::Background; break;
+    case SDL_APP_DIDENTERFOREGROUND: out.kind = PlatformEvent::Foreground; break;
     case SDL_QUIT:
-    case SDL_APP_TERMINATING:
-      out.kind = PlatformEvent::Quit;
-      break;
-    default:
-      break;
+    case SDL_APP_TERMINATING: out.kind = PlatformEvent::Quit; break;
+    default: break;
   }
   return out;
 }

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace eng {
 
@@ -22,11 +23,30 @@ SdlGlWindow::~SdlGlWindow() { Close(); }
 
 bool SdlGlWindow::Open(const SdlWindowOptions& options, std::string* error) {
   Close();
+  // With no display SDL would fall back to its offscreen driver and draw where nobody sees:
+  // that driver serves only when asked for by name (tests, benchmarks).
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+#if defined(__linux__)
+  if (!asked && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) {
+    if (error)
+      *error = "no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    return false;
+  }
+#endif
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     if (error) *error = std::string("no display to open a window on (") + SDL_GetError() + ")";
     return false;
   }
   videoStarted_ = true;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const bool invisible =
+      driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+  if (invisible && !(asked && std::strcmp(asked, driver) == 0)) {
+    if (error)
+      *error = std::string("no display to open a window on (only SDL's ") + driver + " driver)";
+    Close();
+    return false;
+  }
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
@@ -38,7 +58,7 @@ bool SdlGlWindow::Open(const SdlWindowOptions& options, std::string* error) {
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
   int width = options.width, height = options.height;
-  FitToDisplay(width, height);
+  if (options.fitToDisplay) FitToDisplay(width, height);
   window_ = SDL_CreateWindow(options.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                              height, flags);
   if (!window_) {

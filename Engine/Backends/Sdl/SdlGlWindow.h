@@ -13,6 +13,9 @@ struct SdlWindowOptions {
   const char* title = "riseeye";
   int width = 540, height = 960;  // a 9:16 portrait phone at half size
   bool resizable = true;
+  // Shrink a window larger than the display to fit it, keeping its shape; off when a size
+  // was asked for exactly.
+  bool fitToDisplay = true;
   bool vsync = true;
 };
 

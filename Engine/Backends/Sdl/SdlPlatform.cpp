@@ -59,17 +59,10 @@ void SdlPlatform::Deliver(AppSession& session, const PlatformEvent& event) {
     case PlatformEvent::KeyUp:
       if (scene) scene->System<KeyboardSystem>().KeyUp(event.key);
       break;
-    case PlatformEvent::Background:
-      session.SetBackground(true);
-      break;
-    case PlatformEvent::Foreground:
-      session.SetBackground(false);
-      break;
-    case PlatformEvent::Quit:
-      session.RequestQuit();
-      break;
-    case PlatformEvent::None:
-      break;
+    case PlatformEvent::Background: session.SetBackground(true); break;
+    case PlatformEvent::Foreground: session.SetBackground(false); break;
+    case PlatformEvent::Quit: session.RequestQuit(); break;
+    case PlatformEvent::None: break;
   }
 }
 

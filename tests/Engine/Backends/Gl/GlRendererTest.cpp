@@ -368,11 +368,11 @@ TEST_F(GlRendererTest, TextShowsLatinAndCjkInTheItemsColourAndAlignment) {
   RgbaImage frame = Draw(list);
   std::vector<int> lit = LitColumns(frame, 20, 60);
   ASSERT_FALSE(lit.empty());
-  // "Ab " is 39.3 px at 24 px (DejaVu advances 0.684, 0.635, 0.318 em); the two
-  // CJK characters are one em each after it.
+  // 24 px lines: a 20.6 px em (DejaVu's line is 1.164 em). "Ab " is 33.7 px (advances
+  // 0.684, 0.635, 0.318 em); the two CJK characters are one em each after it.
   EXPECT_LT(lit.front(), 3);
-  EXPECT_GT(lit.back(), 39 + 24);
-  EXPECT_LT(lit.back(), 39 + 48 + 2);
+  EXPECT_GT(lit.back(), 34 + 20);
+  EXPECT_LT(lit.back(), 34 + 41 + 2);
   int full = 0;
   for (int y = 20; y < 60; ++y) {
     for (int x = 0; x < 200; ++x) {
@@ -392,7 +392,7 @@ TEST_F(GlRendererTest, TextShowsLatinAndCjkInTheItemsColourAndAlignment) {
   lit = LitColumns(frame, 20, 60);
   ASSERT_FALSE(lit.empty());
   EXPECT_GT(lit.back(), 200 - 4);
-  EXPECT_GT(lit.front(), 200 - 39 - 48 - 2);
+  EXPECT_GT(lit.front(), 200 - 34 - 41 - 2);
 }
 
 TEST_F(GlRendererTest, TheSameFrameGivesTheSamePixelsInAFreshRenderer) {

@@ -24,9 +24,9 @@ int LineBands(const std::vector<uint8_t>& coverage, int width, int height) {
 }
 
 TEST(TextRasterizerTest, LinesBreakAtNewlinesSpacesAndBetweenCjkCharacters) {
-  // At 20 px DejaVu's "a" is 12.26 px wide, "b" 12.70 and the space 6.36: "ab"
-  // takes 25 px, "ab ab" 56. The CJK fallback's characters are one em (20 px)
-  // each.
+  // Lines 20 px high: DejaVu's em is 17.18 px (a line is 1.164 em), its "a" 10.53 px
+  // wide, "b" 10.91 and the space 5.46: "ab" takes 21 px, "ab ab" 48. The CJK
+  // fallback's characters are one em each.
   const struct {
     const char* text;
     int width;
@@ -54,16 +54,16 @@ TEST(TextRasterizerTest, LinesBreakAtNewlinesSpacesAndBetweenCjkCharacters) {
 }
 
 TEST(TextRasterizerTest, VerticalAlignmentPlacesTheLinesInTheBox) {
-  // One line of DejaVu at 20 px is 23.3 px high (ascent 0.928 em, descent 0.236
-  // em).
+  // One 20 px line in a 100 px box, its top at 0, 40 or 80: the baseline is 15.95 px
+  // below it (the ascent, 0.928 of the 17.18 px em).
   TextRasterizer rasterizer;
   const struct {
     TextVerticalAlign align;
     int firstLitRowAtMost, lastLitRowAtLeast;
   } cases[] = {
-      {TextVerticalAlign::Top, 6, 10},
-      {TextVerticalAlign::Middle, 44, 52},
-      {TextVerticalAlign::Bottom, 82, 90},
+      {TextVerticalAlign::Top, 5, 14},
+      {TextVerticalAlign::Middle, 45, 54},
+      {TextVerticalAlign::Bottom, 85, 94},
   };
   for (const auto& c : cases) {
     std::vector<uint8_t> coverage;
@@ -77,7 +77,7 @@ TEST(TextRasterizerTest, VerticalAlignmentPlacesTheLinesInTheBox) {
         }
       }
     }
-    // "H" and "b" stand on the baseline, 0.73 em tall: rows baseline - 14.6 ..
+    // "H" and "b" stand on the baseline, 0.73 em tall: rows baseline - 12.5 ..
     // baseline.
     EXPECT_LE(first, c.firstLitRowAtMost) << static_cast<int>(c.align);
     EXPECT_GE(first, c.firstLitRowAtMost - 6) << static_cast<int>(c.align);

@@ -1,0 +1,284 @@
+// The app in a window on SDL's offscreen driver (Mesa's software renderer, no display): a
+// scripted run through the device, the ring and the card wall, with screenshots checked
+// region by region against the pictures' own PNG files and the lens material's colours,
+// and the window's trace of a script compared with the headless trace of the same script.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+#include "Engine/Backends/Gl/ImageFile.h"
+#include "tests/App/RunApp.h"
+#include "tests/Support/TempDir.h"
+
+namespace {
+
+using eng::RgbaImage;
+using nlohmann::json;
+
+using Result = eng::test::AppResult;
+
+// Runs riseeye in the offscreen window (leak checks off: Mesa's drivers keep their allocations
+// to the end of the process).
+Result RunApp(const std::string& args) {
+  return eng::test::RunApp(args, "SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0");
+}
+
+std::string ReadText(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The script of the run: the device opens, a press transforms, the voice control speaks a
+// line with its subtitle, the ring picks the Pelio rise form, a press transforms into it, the
+// next press opens the card wall, and a card is picked.
+std::string Script(const std::filesystem::path& shots) {
+  const std::string d = shots.string() + "/";
+  return "click /Canvas/OpenDevice\n"
+         "wait 1\n"
+         "snapshot " +
+         d +
+         "open.png\n"
+         "press /World/Device/Img/Button\n"
+         "release\n"
+         "wait 1.2\n"
+         "snapshot " +
+         d +
+         "transformed.png\n"
+         "click /Canvas/Voice\n"
+         "wait 0.3\n"
+         "snapshot " +
+         d +
+         "subtitle.png\n"
+         "wait 1.2\n"
+         "click /Canvas/RingOpen\n"
+         "wait 0.5\n"
+         "snapshot " +
+         d +
+         "ring.png\n"
+         "click /World/Device/Huan/Icon1\n"
+         "wait 3\n"
+         "press /World/Device/Img/Button\n"
+         "release\n"
+         "wait 3\n"
+         "snapshot " +
+         d +
+         "figure.png\n"
+         "press /World/Device/Img/Button\n"
+         "release\n"
+         "wait 1\n"
+         "snapshot " +
+         d +
+         "wall.png\n"
+         "click /World/Wall/Ani/Group1/brant\n"
+         "wait 0.5\n"
+         "snapshot " +
+         d + "picked.png\n";
+}
+
+class WindowApp : public ::testing::Test {
+ protected:
+  std::string Common() const {
+    return "--screen 720x1280 --resources " RISEEYE_RESOURCE_DIR " --data-dir '" +
+           (dir.path() / "data").string() + "'";
+  }
+  eng::test::TempDir dir;
+};
+
+// --- reading the screenshots
+
+struct Shot {
+  RgbaImage picture;
+  json items;
+};
+
+Shot LoadShot(const std::filesystem::path& png) {
+  Shot shot;
+  std::string error;
+  EXPECT_TRUE(eng::ReadPng(png.string(), shot.picture, &error)) << error;
+  std::filesystem::path list = png;
+  list.replace_extension(".json");
+  const json doc = json::parse(ReadText(list), nullptr, false);
+  EXPECT_FALSE(doc.is_discarded()) << list;
+  if (!doc.is_discarded()) shot.items = doc["items"];
+  return shot;
+}
+
+const json* Item(const Shot& shot, const std::string& object, const std::string& kind) {
+  for (const json& item : shot.items) {
+    if (item.value("object", "") == object && item.value("kind", "") == kind) return &item;
+  }
+  return nullptr;
+}
+
+// The screen point at (u, v) of an item's picture, from its corners (top-left, top-right,
+// bottom-right, bottom-left).
+std::array<double, 2> PointOf(const json& item, double u, double v) {
+  const json& c = item["corners"];
+  const double x = c[0][0].get<double>() + u * (c[1][0].get<double>() - c[0][0].get<double>()) +
+                   v * (c[3][0].get<double>() - c[0][0].get<double>());
+  const double y = c[0][1].get<double>() + u * (c[1][1].get<double>() - c[0][1].get<double>()) +
+                   v * (c[3][1].get<double>() - c[0][1].get<double>());
+  return {x, y};
+}
+
+// Samples a grid inside the item; where the source picture is opaque, the screen must show
+// that texel times the item's colour. Returns the share of samples that matched.
+double PictureMatch(const Shot& shot, const json& item, const std::string& pngFile, int* samples) {
+  RgbaImage source;
+  std::string error;
+  EXPECT_TRUE(eng::ReadPng(pngFile, source, &error)) << error;
+  const json& color = item["color"];
+  int compared = 0, matched = 0;
+  for (int j = 1; j < 12; ++j) {
+    for (int i = 1; i < 12; ++i) {
+      const double u = i / 12.0, v = j / 12.0;
+      const RgbaImage::Pixel s =
+          source.At(static_cast<int>(u * source.width), static_cast<int>(v * source.height));
+      if (s.a < 250) continue;  // blended with whatever is behind: not the picture alone
+      const auto p = PointOf(item, u, v);
+      const RgbaImage::Pixel got = shot.picture.At(static_cast<int>(p[0]), static_cast<int>(p[1]));
+      // A colour above 1 brightens the picture up to full.
+      const double want[3] = {std::min(255.0, s.r * color[0].get<double>()),
+                              std::min(255.0, s.g * color[1].get<double>()),
+                              std::min(255.0, s.b * color[2].get<double>())};
+      ++compared;
+      if (std::abs(got.r - want[0]) < 30 && std::abs(got.g - want[1]) < 30 &&
+          std::abs(got.b - want[2]) < 30) {
+        ++matched;
+      }
+    }
+  }
+  *samples = compared;
+  return compared ? static_cast<double>(matched) / compared : 0;
+}
+
+std::string ResourceFile(const json& item) {
+  return std::string(RISEEYE_RESOURCE_DIR "/") + item["sprite"].get<std::string>() + ".png";
+}
+
+TEST_F(WindowApp, AScriptedRunShowsTheCardsTheLensTheFigureAndTheSubtitle) {
+  const auto shots = dir.path() / "shots";
+  std::filesystem::create_directories(shots);
+  const auto script = dir.Write("run.txt", Script(shots));
+  const Result r = RunApp("--script '" + script.string() + "' " + Common());
+  ASSERT_EQ(r.status, 0) << r.out;
+  if (r.out.find("running headless instead") != std::string::npos) {
+    GTEST_SKIP() << "no GL ES 2 context here: " << r.out;
+  }
+
+  // The lens of the open device (its eye not yet shown): its material's two colours, each
+  // shown up to 1, a quarter and three quarters of the way up the quad's centre line.
+  const Shot open = LoadShot(shots / "open.png");
+  const json* lens = Item(open, "/World/Device/Img/Lens", "mesh");
+  ASSERT_NE(lens, nullptr);
+  const json& colors = (*lens)["material"]["colors"];
+  for (double up : {0.25, 0.75}) {
+    const auto p = PointOf(*lens, 0.5, 1 - up);
+    const RgbaImage::Pixel got = open.picture.At(static_cast<int>(p[0]), static_cast<int>(p[1]));
+    const json& a = colors["_GradientColorA"];
+    const json& b = colors["_GradientColorB"];
+    for (int k = 0; k < 3; ++k) {
+      const double want =
+          255 * std::clamp(a[k].get<double>() * (1 - up) + b[k].get<double>() * up, 0.0, 1.0);
+      const int channel = k == 0 ? got.r : k == 1 ? got.g : got.b;
+      EXPECT_NEAR(channel, want, 12) << "lens at " << up << " channel " << k;
+    }
+  }
+
+  // The picked card, the transformed figure and a card of the wall, each where its item is:
+  // most of their opaque texels show on the screen as in their PNG files.
+  const struct {
+    const char* shot;
+    const char* object;
+  } pictures[] = {
+      {"wall.png", "/World/Wall/Ani/Group1/brant"},
+      {"picked.png", "/World/Wall/Ani/Group1/brant"},
+      {"wall.png", "/World/Wall/Ani/Group5/veskin"},
+      {"figure.png", "/World/Device/CharPos/KaeloPelioRise(Clone)"},
+  };
+  for (const auto& c : pictures) {
+    const Shot shot = LoadShot(shots / c.shot);
+    const json* item = Item(shot, c.object, "sprite");
+    ASSERT_NE(item, nullptr) << c.object << " in " << c.shot;
+    int samples = 0;
+    const double match = PictureMatch(shot, *item, ResourceFile(*item), &samples);
+    EXPECT_GT(samples, 40) << c.object;
+    EXPECT_GT(match, 0.9) << c.object << " in " << c.shot;
+  }
+
+  // The subtitle's words: white glyph pixels in its box, none there before the line.
+  const Shot subtitle = LoadShot(shots / "subtitle.png");
+  const json* line = Item(subtitle, "/Canvas/Subtitle", "text");
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ((*line)["text"], "Kaelo, ready!");
+  const Shot before = LoadShot(shots / "transformed.png");
+  auto whiteIn = [&](const Shot& shot) {
+    const json& rect = (*line)["rect"];
+    int white = 0;
+    for (int y = rect["y"].get<int>(); y < rect["y"].get<int>() + rect["height"].get<int>(); ++y) {
+      for (int x = rect["x"].get<int>(); x < rect["x"].get<int>() + rect["width"].get<int>(); ++x) {
+        const RgbaImage::Pixel p = shot.picture.At(x, y);
+        if (p.r > 240 && p.g > 240 && p.b > 240) ++white;
+      }
+    }
+    return white;
+  };
+  EXPECT_GT(whiteIn(subtitle), 200);
+  EXPECT_LT(whiteIn(before), 20);
+}
+
+TEST_F(WindowApp, TheWindowsTraceOfAScriptIsTheHeadlessTrace) {
+  const auto shots = dir.path() / "shots";
+  std::filesystem::create_directories(shots);
+  const auto script = dir.Write("run.txt", Script(shots));
+  const auto windowTrace = dir.path() / "window.jsonl";
+  const auto headlessTrace = dir.path() / "headless.jsonl";
+  const std::string run = "--script '" + script.string() + "' " + Common();
+  const Result window = RunApp(run + " --trace '" + windowTrace.string() + "'");
+  ASSERT_EQ(window.status, 0) << window.out;
+  if (window.out.find("running headless instead") != std::string::npos) {
+    GTEST_SKIP() << "no GL ES 2 context here: " << window.out;
+  }
+  // A data folder of its own, as the window's run had.
+  const std::string headlessRun = "--headless --script '" + script.string() +
+                                  "' --screen 720x1280 --resources " RISEEYE_RESOURCE_DIR
+                                  " --data-dir '" +
+                                  (dir.path() / "data2").string() + "'";
+  const Result headless = RunApp(headlessRun + " --trace '" + headlessTrace.string() + "'");
+  ASSERT_EQ(headless.status, 0) << headless.out;
+  const std::string a = ReadText(windowTrace), b = ReadText(headlessTrace);
+  EXPECT_GT(std::count(a.begin(), a.end(), '\n'), 150);
+  EXPECT_TRUE(a == b) << "the window's trace differs from the headless one";
+}
+
+TEST_F(WindowApp, AScreenshotAfterNFramesIsAPngWithItsDrawListBeside) {
+  const auto png = dir.path() / "first.png";
+  const Result r = RunApp("--frames 3 --screenshot '" + png.string() + "' " + Common());
+  ASSERT_EQ(r.status, 0) << r.out;
+  if (r.out.find("running headless instead") != std::string::npos) {
+    GTEST_SKIP() << "no GL ES 2 context here: " << r.out;
+  }
+  RgbaImage picture;
+  std::string error;
+  ASSERT_TRUE(eng::ReadPng(png.string(), picture, &error)) << error;
+  EXPECT_EQ(picture.width, 720);
+  EXPECT_EQ(picture.height, 1280);
+  std::filesystem::path list = png;
+  list.replace_extension(".json");
+  const json doc = json::parse(ReadText(list), nullptr, false);
+  ASSERT_FALSE(doc.is_discarded());
+  EXPECT_EQ(doc["frame"], 3);
+}
+
+}  // namespace
