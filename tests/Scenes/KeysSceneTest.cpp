@@ -1,0 +1,61 @@
+// The keyboard on the default scene, through its key bindings: the space bar is the device
+// button held by a finger (a short press transforms, a long one puts the device away in the
+// base form), and Escape closes the app or, while a video plays, skips it.
+#include <gtest/gtest.h>
+
+#include "Assets/Scripts/Device/VessaRiseEye.h"
+#include "Engine/Core/GameObject.h"
+#include "Engine/Core/Transform.h"
+#include "Engine/Input/KeyBinding.h"
+#include "tests/Support/DefaultScene.h"
+
+namespace eng {
+namespace {
+
+class KeysScene : public test::DefaultScene {
+ protected:
+  void Key(const char* key, double heldSeconds) {
+    scene().System<KeyboardSystem>().KeyDown(key);
+    Run({"wait " + std::to_string(heldSeconds)});
+    scene().System<KeyboardSystem>().KeyUp(key);
+    Run({"frames 3"});
+  }
+  std::string Form() const {
+    const VessaRiseEye* device = VessaRiseEye::instance.get();
+    return device ? device->Trans : "<no device>";
+  }
+};
+
+TEST_F(KeysScene, TheSpaceBarIsTheDeviceButton) {
+  TakeAppQuitRequest();
+  Run({"click /Canvas/OpenDevice", "wait 1"});
+  Key("Space", 0.1);  // short: the first base form
+  Run({"wait 2.5"});
+  EXPECT_EQ(Form(), "Kaelo");
+  Key("Space", 0.1);
+  Run({"wait 2.5"});
+  EXPECT_EQ(Form(), "Kaelored") << "the next form, as a second tap gives";
+
+  // Held past the button's half second: a long press, which takes the form back to the base
+  // form (a third short press would have given Kaeloblue), and in the base form puts the
+  // device away.
+  Key("Space", 0.8);
+  Run({"wait 1"});
+  EXPECT_EQ(Form(), "Kaelo");
+  Key("Space", 0.8);
+  Run({"wait 1"});
+  EXPECT_EQ(Form(), "");
+  GameObject* img = scene().FindPath("/World/Device/Img");
+  ASSERT_NE(img, nullptr);
+  EXPECT_FLOAT_EQ(img->transform().localPosition().y, 25) << "back above the screen";
+  EXPECT_FALSE(TakeAppQuitRequest()) << "Space never closes the app";
+}
+
+TEST_F(KeysScene, EscapeClosesTheApp) {
+  TakeAppQuitRequest();
+  Key("Escape", 0.1);
+  EXPECT_TRUE(TakeAppQuitRequest());
+}
+
+}  // namespace
+}  // namespace eng
