@@ -6,11 +6,24 @@
 //
 // Every call does nothing unless a back end overrides it: the base class itself is the null
 // device that the headless back end uses, and a back end can leave out what it cannot serve.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
 #include "Engine/Resources/Resources.h"
 
 namespace eng {
 
 class AudioSource;
+
+// Decoded sound that belongs to no channel: a video's own sound track, which the video
+// device decodes itself and hands over to be mixed in.
+struct PcmTrack {
+  static constexpr int kRate = 48000;
+  static constexpr int kChannels = 2;
+  std::vector<int16_t> samples;  // interleaved left, right
+  double seconds() const { return static_cast<double>(samples.size()) / (kRate * kChannels); }
+};
 
 class AudioDevice {
  public:
@@ -38,6 +51,11 @@ class AudioDevice {
   // The app went to the background (true) or came back (false): every sound holds where it
   // is meanwhile, whatever its channel's own pause state.
   virtual void SetSuspended(bool suspended) {}
+
+  // A track for `owner` (one at a time: a new one replaces it), from `fromSeconds` on.
+  virtual void PlayTrack(const void* owner, std::shared_ptr<const PcmTrack> track,
+                         double fromSeconds) {}
+  virtual void StopTrack(const void* owner) {}
 };
 
 // The device in use: the installed platform's, else the null device.

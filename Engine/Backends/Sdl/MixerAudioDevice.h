@@ -1,0 +1,121 @@
+#pragma once
+// The desktop sound device: the engine's audio channels on SDL2_mixer.
+//
+// The mixer runs at 48 kHz, 16-bit stereo, with buffers of 512 frames (10.7 ms), the format
+// demanded exactly (SDL converts for the hardware), so a sound starts at most one buffer
+// after its play call. Each engine channel gets one mixer channel for its own clip and one
+// per one-shot; mixer channels are taken as needed. Clips are decoded once, on first use,
+// and kept for the run (keyed by file); a file that cannot be decoded is reported once and
+// plays nothing. Seeking plays a copy of the clip that starts at the new position (turned
+// around for a looping clip, so that it still wraps to the start).
+//
+// Limits: one device at a time (the mixer is process-wide); calls from the frame loop's
+// thread only. Depends on SDL2 and SDL2_mixer.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "Engine/Audio/AudioDevice.h"
+
+struct Mix_Chunk;
+
+namespace eng {
+
+class MixerAudioDevice : public AudioDevice {
+ public:
+  static constexpr int kRate = 48000;
+  static constexpr int kBufferFrames = 512;
+
+  // Opens SDL's audio and the mixer; null with the reason in `error` when that fails.
+  static std::unique_ptr<MixerAudioDevice> Open(std::string* error);
+  ~MixerAudioDevice() override;
+  MixerAudioDevice(const MixerAudioDevice&) = delete;
+  MixerAudioDevice& operator=(const MixerAudioDevice&) = delete;
+
+  void PlayClip(const AudioSource& channel, const AudioClip& clip, float volume,
+                bool loop) override;
+  void PauseClip(const AudioSource& channel) override;
+  void ResumeClip(const AudioSource& channel) override;
+  void StopClip(const AudioSource& channel) override;
+  void SeekClip(const AudioSource& channel, double seconds) override;
+  void SetClipLoop(const AudioSource& channel, bool loop) override;
+  void PlayOneShot(const AudioSource& channel, const AudioClip& clip, float volumeScale,
+                   float channelVolume) override;
+  void SetChannelVolume(const AudioSource& channel, float volume) override;
+  void StopChannel(const AudioSource& channel) override;
+  void CloseChannel(const AudioSource& channel) override;
+  void PlayTrack(const void* owner, std::shared_ptr<const PcmTrack> track,
+                 double fromSeconds) override;
+  void StopTrack(const void* owner) override;
+
+  // The app went to the background (true) or came back: everything holds where it is and
+  // goes on from there; sounds paused by the engine stay paused.
+  void SetSuspended(bool suspended) override;
+
+  // Frames the mixer has mixed so far. A sound started now has its first frame at this
+  // position of the output.
+  int64_t MixedFrames() const { return mixed_.load(); }
+  // Called at every start of a sound with its file ("" for a track) and the position of
+  // its first frame in the output.
+  std::function<void(const std::string& file, int64_t frame)> onStart;
+
+  // Clips decoded so far (damaged files included), for tests of the cache.
+  int DecodedClips() const { return static_cast<int>(clips_.size()); }
+
+ private:
+  MixerAudioDevice() = default;
+
+  // A mixer channel playing something of ours. `serial` tells whether the mixer channel still
+  // plays it: any later start on that mixer channel changes the channel's serial.
+  struct Voice {
+    int channel = -1;
+    uint64_t serial = 0;
+  };
+  struct OneShot {
+    Voice voice;
+    float scale = 1;
+  };
+  // What the own clip is playing from: the decoded clip, or a copy of it for a seek.
+  struct Playing {
+    Voice voice;
+    Mix_Chunk* clip = nullptr;  // the decoded clip (owned by clips_)
+    std::shared_ptr<const PcmTrack> track;  // keeps a track's samples alive
+    Mix_Chunk* derived = nullptr;           // owned: a view or copy for a seek, or a track
+    std::vector<uint8_t> copy;              // the turned-around samples of a looping seek
+    std::string file;
+    bool loop = false;
+    bool paused = false;
+  };
+  struct Channel {
+    float volume = 1;
+    Playing own;
+    std::vector<OneShot> oneShots;
+  };
+
+  static void CountMixed(void* self, uint8_t* stream, int bytes);
+
+  Mix_Chunk* ClipChunk(const AudioClip& clip, const AudioSource& channel);
+  // Starts `chunk` on a free mixer channel at `volume` (0..1), held at once when `paused`;
+  // an invalid voice when no channel is free.
+  Voice Start(Mix_Chunk* chunk, bool loop, float volume, const std::string& file, bool paused);
+  bool Sounding(const Voice& voice) const;
+  void Halt(Voice& voice);
+  void HaltOwn(Playing& own);
+  // Plays the own clip from `seconds` (0: the decoded clip itself).
+  void StartOwn(Playing& own, double seconds, float volume);
+  bool GrowChannels();
+
+  std::atomic<int64_t> mixed_{0};
+  bool background_ = false;
+  std::vector<uint64_t> serials_;  // per mixer channel
+  std::unordered_map<const void*, Channel> channels_;
+  std::map<std::string, Mix_Chunk*, std::less<>> clips_;  // null: damaged
+  uint64_t nextSerial_ = 1;
+};
+
+}  // namespace eng

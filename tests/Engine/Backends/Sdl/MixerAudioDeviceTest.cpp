@@ -1,0 +1,421 @@
+// The mixer device under the engine's audio channels, heard through SDL's disk driver: the
+// output file is what a listener would hear, sample for sample. Fixture clips are written in
+// the mixer's own format (48 kHz, 16-bit stereo), so nothing is resampled and every frame
+// of a clip can be looked for in the output as it was written.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Engine/Audio/AudioSource.h"
+#include "Engine/Backends/Sdl/MixerAudioDevice.h"
+#include "tests/Support/SceneFixture.h"
+#include "tests/Support/TempDir.h"
+#include "tests/Support/TestPlatform.h"
+
+using namespace eng;
+
+namespace {
+
+struct Frame {
+  int16_t left = 0, right = 0;
+  bool silent() const { return left == 0 && right == 0; }
+  friend bool operator==(const Frame&, const Frame&) = default;
+};
+
+void PrintTo(const Frame& f, std::ostream* os) { *os << "(" << f.left << ", " << f.right << ")"; }
+
+// Frames that name themselves: clip `id` (1..9), frame i. No two clips share a frame.
+std::vector<Frame> Tagged(int id, int frames) {
+  std::vector<Frame> out(frames);
+  for (int i = 0; i < frames; ++i)
+    out[i] = {static_cast<int16_t>(id * 2000 + i % 1000 + 1), static_cast<int16_t>(i / 1000 + 1)};
+  return out;
+}
+
+// 1, 2, 3... on one side, silence on the other, so that two clips mixed together can each
+// be followed alone.
+enum class Side { Left, Right };
+std::vector<Frame> Ramp(int frames, Side side) {
+  std::vector<Frame> out(frames);
+  for (int i = 0; i < frames; ++i) {
+    const auto v = static_cast<int16_t>(i + 1);
+    out[i] = side == Side::Left ? Frame{v, 0} : Frame{0, v};
+  }
+  return out;
+}
+
+std::vector<int16_t> Heard(const std::vector<Frame>& out, Side side) {
+  std::vector<int16_t> heard;
+  for (const Frame& f : out)
+    if (int16_t v = side == Side::Left ? f.left : f.right) heard.push_back(v);
+  return heard;
+}
+
+std::vector<int16_t> Counting(int n) {
+  std::vector<int16_t> v(n);
+  for (int i = 0; i < n; ++i) v[i] = static_cast<int16_t>(i + 1);
+  return v;
+}
+
+std::vector<Frame> Constant(int frames, int16_t left, int16_t right) {
+  return std::vector<Frame>(frames, Frame{left, right});
+}
+
+void PutLe(std::string& s, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+}
+
+std::string Wav(const std::vector<Frame>& frames) {
+  const uint32_t data = static_cast<uint32_t>(frames.size() * 4);
+  std::string s = "RIFF";
+  PutLe(s, 36 + data, 4);
+  s += "WAVEfmt ";
+  PutLe(s, 16, 4);
+  PutLe(s, 1, 2);  // PCM
+  PutLe(s, 2, 2);
+  PutLe(s, 48000, 4);
+  PutLe(s, 48000 * 4, 4);
+  PutLe(s, 4, 2);
+  PutLe(s, 16, 2);
+  s += "data";
+  PutLe(s, data, 4);
+  for (const Frame& f : frames) {
+    PutLe(s, static_cast<uint16_t>(f.left), 2);
+    PutLe(s, static_cast<uint16_t>(f.right), 2);
+  }
+  return s;
+}
+
+struct Start {
+  std::string file;
+  int64_t frame;
+};
+
+class Mixer : public test::SceneFixture {
+ protected:
+  // `delay`: SDL's milliseconds a buffer; "0" mixes as fast as it can, null in real time.
+  void Open(const char* delay) {
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", outFile.c_str(), 1);
+    if (delay)
+      setenv("SDL_DISKAUDIODELAY", delay, 1);
+    else
+      unsetenv("SDL_DISKAUDIODELAY");
+    std::string error;
+    device = MixerAudioDevice::Open(&error);
+    ASSERT_TRUE(device) << error;
+    device->onStart = [this](const std::string& file, int64_t frame) {
+      starts.push_back({file, frame});
+    };
+    platform.audioDevice = device.get();
+    Frames(1);
+  }
+  void TearDown() override {
+    platform.audioDevice = nullptr;
+    device.reset();
+  }
+
+  AudioClipPtr Clip(const std::string& name, const std::vector<Frame>& frames) {
+    const std::string file = dir.Write("Audio/" + name + ".wav", Wav(frames)).string();
+    resources.Add("Audio/" + name, AssetKind::Audio, file, frames.size() / 48000.0);
+    return resources.LoadAudio("Audio/" + name);
+  }
+  AudioSource* Channel(const char* name) { return Add<AudioSource>(Object(name)); }
+
+  void MixUntil(int64_t frame) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (device->MixedFrames() < frame && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_GE(device->MixedFrames(), frame) << "the mixer stopped";
+  }
+  void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+  int64_t LastStart() const { return starts.empty() ? -1 : starts.back().frame; }
+
+  // Closes the device, which finishes the file, and reads what was mixed.
+  std::vector<Frame> Output() {
+    platform.audioDevice = nullptr;
+    device.reset();
+    std::ifstream in(outFile, std::ios::binary);
+    std::vector<Frame> out;
+    Frame f;
+    while (in.read(reinterpret_cast<char*>(&f), sizeof f)) out.push_back(f);
+    return out;
+  }
+  static std::vector<Frame> Slice(const std::vector<Frame>& v, int64_t from, int64_t count) {
+    if (from < 0 || from + count > static_cast<int64_t>(v.size())) return {};
+    return {v.begin() + from, v.begin() + from + count};
+  }
+  static std::vector<Frame> Sounding(const std::vector<Frame>& v) {
+    std::vector<Frame> out;
+    for (const Frame& f : v)
+      if (!f.silent()) out.push_back(f);
+    return out;
+  }
+
+  test::TestPlatform platform;
+  test::TempDir dir;
+  std::string outFile = (dir.path() / "out.raw").string();
+  std::unique_ptr<MixerAudioDevice> device;
+  std::vector<Start> starts;
+};
+
+constexpr int kBuffer = MixerAudioDevice::kBufferFrames;
+
+TEST_F(Mixer, PressVoiceAndMusicSoundFromTheFrameTheDeviceGaveForTheirStart) {
+  Open("0");
+  const auto press = Tagged(1, 2400), voice = Tagged(2, 4800), music = Tagged(3, 2400);
+  AudioSource* effects = Channel("Effects");
+  AudioSource* voices = Channel("Voice");
+  AudioSource* bgm = Channel("Music");
+  effects->PlayOneShot(Clip("press", press));
+  const int64_t pressAt = LastStart();
+  MixUntil(pressAt + 2400 + kBuffer);
+  voices->SetClip(Clip("voice", voice));
+  voices->Play();
+  const int64_t voiceAt = LastStart();
+  MixUntil(voiceAt + 4800 + kBuffer);
+  bgm->SetClip(Clip("music", music));
+  bgm->SetLoop(true);
+  bgm->Play();
+  const int64_t musicAt = LastStart();
+  MixUntil(musicAt + 2 * 2400 + kBuffer);
+  bgm->Stop();
+  ASSERT_EQ(starts.size(), 3u);
+  EXPECT_EQ(starts[0].file, (dir.path() / "Audio/press.wav").string());
+
+  const auto out = Output();
+  struct Case {
+    const char* what;
+    int64_t at;
+    std::vector<Frame> expected;
+  };
+  std::vector<Frame> twice = music;
+  twice.insert(twice.end(), music.begin(), music.end());
+  for (const Case& c : {Case{"press", pressAt, press}, Case{"voice", voiceAt, voice},
+                        Case{"music, looped", musicAt, twice}}) {
+    SCOPED_TRACE(c.what);
+    const int64_t before = std::min<int64_t>(c.at, kBuffer);
+    EXPECT_EQ(Slice(out, c.at - before, before), Constant(before, 0, 0));
+    EXPECT_EQ(Slice(out, c.at, c.expected.size()), c.expected);
+  }
+  // The one-shot and the voice end at their ends.
+  EXPECT_EQ(Slice(out, pressAt + 2400, kBuffer), Constant(kBuffer, 0, 0));
+  EXPECT_EQ(Slice(out, voiceAt + 4800, kBuffer), Constant(kBuffer, 0, 0));
+}
+
+TEST_F(Mixer, OneShotsAreScaledByTheirScaleTimesTheChannelVolume) {
+  Open("0");
+  // The mixer's volume is a 0..128 step (rounded) and scales a sample with truncation.
+  struct Case {
+    float scale, channelVolume;
+    int16_t left;
+  };
+  const Case cases[] = {
+      {1.0f, 1.0f, 1000},  // 128
+      {0.5f, 1.0f, 500},   // 64
+      {0.5f, 0.4f, 203},   // 0.2 × 128 = 25.6 → 26; 1000 × 26 / 128 = 203.1
+      {1.0f, 0.3f, 296},   // 38.4 → 38; 296.9
+  };
+  AudioSource* effects = Channel("Effects");
+  const AudioClipPtr clip = Clip("tone", Constant(1200, 1000, -1000));
+  std::vector<int64_t> at;
+  for (const Case& c : cases) {
+    effects->SetVolume(c.channelVolume);
+    effects->PlayOneShot(clip, c.scale);
+    at.push_back(LastStart());
+    MixUntil(at.back() + 1200);
+  }
+  const auto out = Output();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(Slice(out, at[i], 1200), Constant(1200, cases[i].left, -cases[i].left));
+  }
+}
+
+TEST_F(Mixer, OneShotsOnOneChannelAddUpWhereTheyOverlap) {
+  Open(nullptr);
+  AudioSource* effects = Channel("Effects");
+  const AudioClipPtr clip = Clip("tone", Constant(24000, 1000, -1000));
+  effects->PlayOneShot(clip);
+  const int64_t first = LastStart();
+  effects->PlayOneShot(clip);
+  const int64_t second = LastStart();
+  MixUntil(second + 24000 + kBuffer);
+
+  const auto out = Output();
+  const int64_t apart = second - first;  // 0 unless a buffer boundary fell between the calls
+  ASSERT_LT(apart, 24000);
+  EXPECT_EQ(Slice(out, first, apart), Constant(apart, 1000, -1000));
+  EXPECT_EQ(Slice(out, second, 24000 - apart), Constant(24000 - apart, 2000, -2000));
+  EXPECT_EQ(Slice(out, first + 24000, apart), Constant(apart, 1000, -1000));
+  EXPECT_EQ(Slice(out, second + 24000, kBuffer), Constant(kBuffer, 0, 0));
+}
+
+TEST_F(Mixer, AChannelVolumeChangeReachesTheOneShotsAlreadyPlaying) {
+  Open(nullptr);
+  AudioSource* effects = Channel("Effects");
+  effects->PlayOneShot(Clip("long", Constant(24000, 1000, -1000)), 0.5f);  // 64: 500
+  const int64_t at = LastStart();
+  Sleep(100);
+  effects->SetVolume(0.5f);  // 0.25 → 32: 250
+  MixUntil(at + 24000 + kBuffer);
+  const auto heard = Slice(Output(), at, 24000);
+  ASSERT_EQ(heard.size(), 24000u);
+  size_t i = 0;
+  while (i < heard.size() && heard[i] == Frame{500, -500}) ++i;
+  EXPECT_GT(i, 0u);
+  EXPECT_LT(i, heard.size());
+  EXPECT_EQ(Slice(heard, i, heard.size() - i), Constant(heard.size() - i, 250, -250));
+}
+
+TEST_F(Mixer, StopEndsTheOwnClipAndEveryOneShotAtOnce) {
+  Open(nullptr);
+  AudioSource* channel = Channel("Voice");
+  channel->SetClip(Clip("voice", Ramp(24000, Side::Left)));
+  channel->Play();
+  channel->PlayOneShot(Clip("shot", Constant(24000, 0, 9)));
+  Sleep(100);
+  channel->Stop();
+  const int64_t stoppedBy = device->MixedFrames() + kBuffer;
+  MixUntil(stoppedBy + 4800);
+
+  const auto out = Output();
+  // The voice is heard from its start, in order, and both end well before their end.
+  const auto voice = Heard(out, Side::Left);
+  const auto shot = Heard(out, Side::Right);
+  ASSERT_GT(voice.size(), 0u);
+  ASSERT_LT(voice.size(), 24000u);
+  EXPECT_EQ(voice, Counting(static_cast<int>(voice.size())));
+  ASSERT_GT(shot.size(), 0u);
+  EXPECT_LT(shot.size(), 24000u);
+  EXPECT_EQ(shot, std::vector<int16_t>(shot.size(), 9));
+  EXPECT_EQ(Sounding(Slice(out, stoppedBy, 4800)).size(), 0u);
+}
+
+TEST_F(Mixer, PauseAndTheBackgroundHoldSoundsWhereTheyAreAndLoseNothing) {
+  Open(nullptr);
+  AudioSource* music = Channel("Music");
+  AudioSource* voice = Channel("Voice");
+  music->SetClip(Clip("music", Ramp(24000, Side::Left)));
+  voice->SetClip(Clip("voice", Ramp(24000, Side::Right)));
+  music->Play();
+  voice->Play();
+  Sleep(100);
+  voice->Pause();  // paused by the app: it stays paused when the app comes back
+  Sleep(50);
+  device->SetSuspended(true);
+  const int64_t backgroundFrom = device->MixedFrames() + kBuffer;
+  Sleep(200);
+  const int64_t backgroundTo = device->MixedFrames();
+  device->SetSuspended(false);
+  Sleep(100);
+  const int64_t unpausedFrom = device->MixedFrames();
+  voice->UnPause();
+  MixUntil(unpausedFrom + 24000 + 2 * kBuffer);
+
+  const auto out = Output();
+  // Each is heard whole, once and in order, whatever held it.
+  EXPECT_EQ(Heard(out, Side::Left), Counting(24000));
+  EXPECT_EQ(Heard(out, Side::Right), Counting(24000));
+  // Nothing sounds in the background; back from it, the music goes on, the voice waits.
+  ASSERT_GT(backgroundTo - backgroundFrom, 4800);
+  EXPECT_EQ(Sounding(Slice(out, backgroundFrom, backgroundTo - backgroundFrom)).size(), 0u);
+  const auto back = Slice(out, backgroundTo + kBuffer, unpausedFrom - backgroundTo - kBuffer);
+  ASSERT_GT(back.size(), 0u);
+  EXPECT_TRUE(std::all_of(back.begin(), back.end(), [](const Frame& f) { return f.right == 0; }));
+  EXPECT_TRUE(std::any_of(back.begin(), back.end(), [](const Frame& f) { return f.left != 0; }));
+}
+
+TEST_F(Mixer, ASeekGoesOnFromTheNewPlaceAndALoopingSeekStillWraps) {
+  Open("0");
+  AudioSource* channel = Channel("Music");
+  const auto clip = Tagged(1, 4800);
+  channel->SetClip(Clip("music", clip));
+  channel->Play();
+  channel->SetTime(0.05);  // frame 2400
+  const int64_t seekAt = LastStart();
+  MixUntil(seekAt + 2400 + kBuffer);
+  channel->SetLoop(true);
+  channel->Play();
+  channel->SetTime(0.075);  // frame 3600
+  const int64_t loopSeekAt = LastStart();
+  MixUntil(loopSeekAt + 2 * 4800);
+  channel->Stop();
+
+  const auto out = Output();
+  EXPECT_EQ(Slice(out, seekAt, 2400), Slice(clip, 2400, 2400));
+  EXPECT_EQ(Slice(out, seekAt + 2400, kBuffer), Constant(kBuffer, 0, 0));
+  std::vector<Frame> wrapped;
+  for (int j = 0; j < 2 * 4800; ++j) wrapped.push_back(clip[(3600 + j) % 4800]);
+  EXPECT_EQ(Slice(out, loopSeekAt, wrapped.size()), wrapped);
+}
+
+TEST_F(Mixer, TurningTheLoopOnAndOffWhilePlayingKeepsThePlaceTheEngineGives) {
+  Open("0");
+  AudioSource* channel = Channel("Music");
+  const auto clip = Tagged(1, 2400);
+  channel->SetClip(Clip("music", clip));
+  channel->Play();
+  channel->SetLoop(true);  // game time stands still here: the engine's place is 0
+  const int64_t loopAt = LastStart();
+  MixUntil(loopAt + 3 * 2400);
+  channel->SetLoop(false);
+  const int64_t onceAt = LastStart();
+  MixUntil(onceAt + 2400 + kBuffer);
+
+  const auto out = Output();
+  ASSERT_EQ(starts.size(), 3u);
+  std::vector<Frame> thrice;
+  for (int k = 0; k < 3; ++k) thrice.insert(thrice.end(), clip.begin(), clip.end());
+  EXPECT_EQ(Slice(out, loopAt, thrice.size()), thrice);
+  EXPECT_EQ(Slice(out, onceAt, 2400), clip);
+  EXPECT_EQ(Slice(out, onceAt + 2400, kBuffer), Constant(kBuffer, 0, 0));
+}
+
+TEST_F(Mixer, ADamagedWavIsReportedOnceAndPlaysNothingWhileTheRestPlays) {
+  Open("0");
+  const std::string bad =
+      dir.Write("Audio/bad.wav", std::string_view("RIFF\x24\0\0\0WAVEfmt junk", 20)).string();
+  resources.Add("Audio/bad", AssetKind::Audio, bad, 0.5);
+  const AudioClipPtr damaged = resources.LoadAudio("Audio/bad");
+  AudioSource* effects = Channel("Effects");
+  AudioSource* voice = Channel("Voice");
+  effects->PlayOneShot(damaged);
+  effects->PlayOneShot(damaged);
+  voice->SetClip(damaged);
+  voice->Play();
+  const auto good = Constant(960, 7, 7);
+  effects->PlayOneShot(Clip("good", good));
+  const int64_t goodAt = LastStart();
+  MixUntil(goodAt + 960 + kBuffer);
+  // Decoded once and kept: the file is not read again.
+  std::filesystem::remove(dir.path() / "Audio/good.wav");
+  effects->PlayOneShot(resources.LoadAudio("Audio/good"));
+  MixUntil(LastStart() + 960 + kBuffer);
+
+  int warnings = 0;
+  const std::string prefix = "Damaged WAV file \"" + bad + "\" (";
+  for (const auto& line : log.lines) {
+    if (line.message.find(bad) == std::string::npos) continue;
+    ++warnings;
+    EXPECT_EQ(line.message.rfind(prefix, 0), 0u) << line.message;
+    EXPECT_TRUE(line.message.ends_with("): nothing plays")) << line.message;
+  }
+  EXPECT_EQ(warnings, 1);
+  ASSERT_EQ(starts.size(), 2u);
+  const auto out = Output();
+  EXPECT_EQ(Sounding(Slice(out, 0, goodAt)).size(), 0u);
+  EXPECT_EQ(Slice(out, goodAt, 960), good);
+  EXPECT_EQ(Sounding(Slice(out, starts[1].frame, 960)), good);
+}
+
+}  // namespace
