@@ -7,14 +7,14 @@
 
 namespace eng {
 
-bool WarnDamagedFile(std::string_view kind, std::string_view file, std::string_view detail,
-                     std::string_view fallback, const Component* context) {
+bool WarnDamagedFile(std::string_view outcome, std::string_view file, std::string_view what,
+                     std::string_view detail, const Component* context) {
   static std::set<std::string, std::less<>> reported;
   if (reported.contains(file)) return false;
   reported.emplace(file);
-  std::string message = "Damaged " + std::string(kind) + " file \"" + std::string(file) + "\"";
+  std::string message =
+      std::string(outcome) + ": " + std::string(file) + ": damaged " + std::string(what);
   if (!detail.empty()) message += " (" + std::string(detail) + ")";
-  message += ": " + std::string(fallback);
   Log::Warning(message, context);
   return true;
 }

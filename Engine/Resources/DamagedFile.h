@@ -1,8 +1,8 @@
 #pragma once
 // The one warning for a resource file that is there but cannot be decoded (a PNG, a WAV, a
-// WebM), in the same form whichever device finds it:
+// WebM), in the same form whichever device finds it, that of the renderer's pictures:
 //
-//   Damaged WAV file "/res/Audio/touch.wav" (<what the decoder said>): nothing plays
+//   sound not played: /res/Audio/touch.wav: damaged WAV sound (<what the decoder said>)
 //
 // Each file is reported once for the run, however many times it is asked for, so a device
 // may call this at every failed attempt. Frame-loop thread only, like the log itself.
@@ -12,10 +12,10 @@ namespace eng {
 
 class Component;
 
-// `kind` is the format ("PNG", "WAV", "WebM"); `fallback` what happens instead ("nothing
-// plays", "nothing is drawn", "the video ends"). Returns false when the file was reported
-// before and nothing was written.
-bool WarnDamagedFile(std::string_view kind, std::string_view file, std::string_view detail,
-                     std::string_view fallback, const Component* context = nullptr);
+// `outcome` says what happens instead ("sound not played", "video ended"); `what` names the
+// kind of file ("WAV sound", "WebM video"). Returns false when the file was reported before
+// and nothing was written.
+bool WarnDamagedFile(std::string_view outcome, std::string_view file, std::string_view what,
+                     std::string_view detail, const Component* context = nullptr);
 
 }  // namespace eng

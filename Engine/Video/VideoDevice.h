@@ -37,6 +37,9 @@ class VideoDevice {
   // device), and the item draws nothing. Asked on the frame loop's thread; it never waits
   // for decoding and gives the latest picture due by then.
   virtual bool CurrentFrame(const VideoPlayer& player, VideoFrameView* out) { return false; }
+  // The clip turned out not to be decodable (the device has said so in the log): the player
+  // treats it as ended, looping or not.
+  virtual bool Broken(const VideoPlayer& player) { return false; }
 };
 
 // The device in use: the installed platform's, else the null device.

@@ -138,7 +138,9 @@ double VideoPlayer::time() const {
 VideoPlayer::Due VideoPlayer::DueAt(int64_t frame, double now) const {
   if (phase_ == Phase::Preparing && frame >= readyFrame_ && CurrentVideoDevice().PrepareDone(*this))
     return Due::Prepared;
-  if (phase_ == Phase::Playing && playhead_.Reached(now, ClipLength())) return Due::LoopPoint;
+  if (phase_ == Phase::Playing &&
+      (playhead_.Reached(now, ClipLength()) || CurrentVideoDevice().Broken(*this)))
+    return Due::LoopPoint;
   return Due::Nothing;
 }
 
@@ -165,7 +167,7 @@ void VideoPlayer::ReachLoopPoint(uint64_t order) {
   if (phase_ != Phase::Playing) return;
   const double now = Now();
   const double length = ClipLength();
-  if (isLooping && length > 0) {
+  if (isLooping && length > 0 && !CurrentVideoDevice().Broken(*this)) {
     const double from = playhead_.Wrapped(now, length);
     playhead_.Seek(now, from);
     CurrentVideoDevice().Seek(*this, from);

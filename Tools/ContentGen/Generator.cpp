@@ -54,6 +54,18 @@ bool Contains(const std::string& haystack, std::string_view needle) {
   return haystack.find(needle) != std::string::npos;
 }
 
+// The sound a video's recipe names as its sound track ("sound": a resource path); null when
+// it names none, or one the catalog leaves out (the video is then silent).
+const Resource* SoundOf(const Resource& video, const Catalog& catalog) {
+  const json* sound = video.kind == Kind::Video ? Member(video.recipe, "sound") : nullptr;
+  if (!sound || !sound->is_string()) return nullptr;
+  const std::string path = sound->get<std::string>();
+  auto it = std::lower_bound(catalog.resources.begin(), catalog.resources.end(), path,
+                             [](const Resource& r, const std::string& p) { return r.path < p; });
+  return it != catalog.resources.end() && it->path == path && it->kind == Kind::Audio ? &*it
+                                                                                        : nullptr;
+}
+
 // Everything that decides the bytes of a resource; equal hashes mean the file can stay.
 std::string RecipeHash(const Resource& r, const Environment& env, const std::string& dataBytes) {
   const std::string recipe = Dump(r.recipe);
@@ -68,6 +80,8 @@ std::string RecipeHash(const Resource& r, const Environment& env, const std::str
       if (r.kind == Kind::Video || Contains(recipe, "\"op\":\"text\"")) {
         material += "\nfont " + env.font->Identity();
       }
+      if (const Resource* sound = SoundOf(r, *env.catalog))
+        material += "\nsound " + RecipeHash(*sound, env, {});
       break;
     case Kind::Data: material += "\nbytes " + Hex64(Fnv1a(dataBytes)); break;
   }
@@ -119,7 +133,21 @@ Made MakeResource(const Resource& r, const Environment& env, const std::string& 
       break;
     }
     case Kind::Video: {
-      std::optional<VideoInfo> info = RenderVideo(p, draw, file);
+      // The sound track is made again from its own recipe (the same bytes as its file), so
+      // that no job waits for another.
+      json recipe = r.recipe;
+      recipe.erase("sound");
+      Params video(recipe, r.path, made.problems);
+      std::vector<float> samples;
+      SoundTrack track;
+      if (const Resource* sound = SoundOf(r, *env.catalog)) {
+        Params sp(sound->recipe, sound->path, made.problems);
+        samples = RenderAudio(sp, AudioContext{&env.speech, env.tempDir.string()});
+        track = {&samples, kSampleRate};
+      }
+      if (!p.Ok()) break;
+      std::optional<VideoInfo> info =
+          RenderVideo(video, draw, file, track.samples ? &track : nullptr);
       if (!info) break;
       entry["length"] = static_cast<double>(info->frames) / info->fps;
       entry["width"] = info->width;
@@ -415,8 +443,9 @@ int Run(const Options& options, std::ostream& out, std::ostream& err, Summary* s
     return 1;
   }
   std::vector<Resource> wanted;
-  for (Resource& r : catalog.resources) {
-    if (Selected(r.path, options.only)) wanted.push_back(std::move(r));
+  // Copies: the catalog stays whole, since a video's recipe names its sound by path.
+  for (const Resource& r : catalog.resources) {
+    if (Selected(r.path, options.only)) wanted.push_back(r);
   }
   std::error_code ec;
   fs::create_directories(options.out, ec);

@@ -10,7 +10,9 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
+#include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
 
@@ -129,28 +131,111 @@ class PatternField {
 
 struct Encoder {
   std::unique_ptr<AVFormatContext, OutputFree> out;
-  std::unique_ptr<AVCodecContext, CodecFree> codec;
+  std::unique_ptr<AVCodecContext, CodecFree> codec, audio;
   AVStream* stream = nullptr;
+  AVStream* audioStream = nullptr;
   std::unique_ptr<AVPacket, PacketFree> packet{av_packet_alloc()};
 
-  // Moves every packet the encoder has ready into the file.
-  int Drain() {
+  // Moves every packet one encoder has ready into the file.
+  int Drain(AVCodecContext* from, AVStream* to) {
     for (;;) {
-      int r = avcodec_receive_packet(codec.get(), packet.get());
+      int r = avcodec_receive_packet(from, packet.get());
       if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return 0;
       if (r < 0) return r;
       // Without a duration the container ends one frame early.
-      packet->duration = 1;
-      av_packet_rescale_ts(packet.get(), codec->time_base, stream->time_base);
-      packet->stream_index = stream->index;
+      if (from == codec.get()) packet->duration = 1;
+      av_packet_rescale_ts(packet.get(), from->time_base, to->time_base);
+      packet->stream_index = to->index;
       r = av_interleaved_write_frame(out.get(), packet.get());
       if (r < 0) return r;
     }
   }
 };
 
-std::string Encode(const std::string& tempPath, int w, int h, int fps, int frames,
-                   const std::function<void(int, std::vector<uint8_t>&)>& draw) {
+// The sound track at the Opus encoder's 48 kHz: resampled (libswresample is exact and the
+// same on every run), cut or padded to the picture's length, faded out over its last 0.1 s
+// so that a cut never clicks.
+std::vector<float> TrackSamples(const SoundTrack& sound, int frames, int fps) {
+  const auto length = static_cast<size_t>(static_cast<int64_t>(frames) * kTrackRate / fps);
+  std::vector<float> out;
+  SwrContext* swr = nullptr;
+  AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
+  if (swr_alloc_set_opts2(&swr, &mono, AV_SAMPLE_FMT_FLT, kTrackRate, &mono, AV_SAMPLE_FMT_FLT,
+                          sound.rate, 0, nullptr) < 0 ||
+      swr_init(swr) < 0) {
+    swr_free(&swr);
+    return out;
+  }
+  const int in = static_cast<int>(sound.samples->size());
+  out.resize(static_cast<size_t>(swr_get_out_samples(swr, in)) + kTrackRate);
+  uint8_t* o[1] = {reinterpret_cast<uint8_t*>(out.data())};
+  const uint8_t* i[1] = {reinterpret_cast<const uint8_t*>(sound.samples->data())};
+  int got = swr_convert(swr, o, static_cast<int>(out.size()), i, in);
+  if (got >= 0) {
+    uint8_t* rest[1] = {reinterpret_cast<uint8_t*>(out.data() + got)};
+    const int tail = swr_convert(swr, rest, static_cast<int>(out.size()) - got, nullptr, 0);
+    if (tail > 0) got += tail;
+  }
+  swr_free(&swr);
+  out.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  out.resize(length, 0.0f);
+  const size_t fade = std::min(length, static_cast<size_t>(kTrackRate / 10));
+  for (size_t k = 0; k < fade; ++k) out[length - 1 - k] *= static_cast<float>(k) / fade;
+  return out;
+}
+
+std::string OpenTrack(Encoder& e, std::vector<float>& samples) {
+  const AVCodec* opus = avcodec_find_encoder_by_name("libopus");
+  if (!opus) return "this libavcodec has no Opus encoder";
+  e.audioStream = avformat_new_stream(e.out.get(), nullptr);
+  e.audio.reset(avcodec_alloc_context3(opus));
+  if (!e.audioStream || !e.audio) return "out of memory";
+  AVCodecContext* a = e.audio.get();
+  a->sample_fmt = AV_SAMPLE_FMT_FLT;
+  a->sample_rate = kTrackRate;
+  av_channel_layout_default(&a->ch_layout, 1);
+  a->bit_rate = 48000;
+  a->time_base = AVRational{1, kTrackRate};
+  a->flags |= AV_CODEC_FLAG_BITEXACT;
+  if (e.out->oformat->flags & AVFMT_GLOBALHEADER) a->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  int r = avcodec_open2(a, opus, nullptr);
+  if (r < 0) return Cat({"cannot open the Opus encoder: ", AvError(r)});
+  if ((r = avcodec_parameters_from_context(e.audioStream->codecpar, a)) < 0) return AvError(r);
+  e.audioStream->time_base = a->time_base;
+  if (samples.empty()) return "the sound track is empty";
+  return {};
+}
+
+// Encodes the track's samples [from, to) in the encoder's frame size (the last may be short).
+std::string EncodeTrack(Encoder& e, const std::vector<float>& samples, size_t& from, size_t to) {
+  AVCodecContext* a = e.audio.get();
+  const size_t step = a->frame_size > 0 ? static_cast<size_t>(a->frame_size) : 960;
+  std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
+  if (!frame) return "out of memory";
+  while (from < to && (to - from >= step || to == samples.size())) {
+    const size_t n = std::min(step, to - from);
+    frame->nb_samples = static_cast<int>(n);
+    frame->format = a->sample_fmt;
+    frame->sample_rate = a->sample_rate;
+    av_channel_layout_copy(&frame->ch_layout, &a->ch_layout);
+    int r = av_frame_get_buffer(frame.get(), 0);
+    if (r < 0) return AvError(r);
+    std::copy(samples.begin() + from, samples.begin() + from + n,
+              reinterpret_cast<float*>(frame->data[0]));
+    frame->pts = static_cast<int64_t>(from);
+    from += n;
+    if ((r = avcodec_send_frame(a, frame.get())) < 0) return Cat({"encoding failed: ", AvError(r)});
+    av_frame_unref(frame.get());
+    if ((r = e.Drain(a, e.audioStream)) < 0) return Cat({"writing failed: ", AvError(r)});
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string EncodeWebm(const std::string& tempPath, int w, int h, int fps, int frames,
+                       const std::function<void(int, std::vector<uint8_t>&)>& draw,
+                       const SoundTrack* sound) {
   const AVCodec* vp8 = avcodec_find_encoder_by_name("libvpx");
   if (!vp8) vp8 = avcodec_find_encoder(AV_CODEC_ID_VP8);
   if (!vp8) return "this libavcodec has no VP8 encoder";
@@ -188,6 +273,11 @@ std::string Encode(const std::string& tempPath, int w, int h, int fps, int frame
   r = avcodec_parameters_from_context(e.stream->codecpar, c);
   if (r < 0) return AvError(r);
   e.stream->time_base = c->time_base;
+  std::vector<float> track;
+  if (sound) {
+    track = TrackSamples(*sound, frames, fps);
+    if (std::string error = OpenTrack(e, track); !error.empty()) return error;
+  }
   r = avio_open(&e.out->pb, tempPath.c_str(), AVIO_FLAG_WRITE);
   if (r < 0) return Cat({"cannot write ", tempPath, ": ", AvError(r)});
   r = avformat_write_header(e.out.get(), nullptr);
@@ -203,6 +293,7 @@ std::string Encode(const std::string& tempPath, int w, int h, int fps, int frame
   frame->height = h;
   if ((r = av_frame_get_buffer(frame.get(), 0)) < 0) return AvError(r);
   std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
+  size_t trackDone = 0;
   for (int i = 0; i < frames; ++i) {
     draw(i, rgb);
     if ((r = av_frame_make_writable(frame.get())) < 0) return AvError(r);
@@ -211,22 +302,35 @@ std::string Encode(const std::string& tempPath, int w, int h, int fps, int frame
     sws_scale(sws.get(), planes, strides, 0, h, frame->data, frame->linesize);
     frame->pts = i;
     if ((r = avcodec_send_frame(c, frame.get())) < 0) return Cat({"encoding failed: ", AvError(r)});
-    if ((r = e.Drain()) < 0) return Cat({"writing failed: ", AvError(r)});
+    if ((r = e.Drain(c, e.stream)) < 0) return Cat({"writing failed: ", AvError(r)});
+    // The sound up to the end of this picture, so that the two streams interleave.
+    if (e.audio) {
+      const auto upTo = std::min(track.size(), static_cast<size_t>(static_cast<int64_t>(i + 1) *
+                                                                   kTrackRate / fps));
+      if (std::string error = EncodeTrack(e, track, trackDone, upTo); !error.empty()) return error;
+    }
   }
   if ((r = avcodec_send_frame(c, nullptr)) < 0) return Cat({"encoding failed: ", AvError(r)});
-  if ((r = e.Drain()) < 0) return Cat({"writing failed: ", AvError(r)});
+  if ((r = e.Drain(c, e.stream)) < 0) return Cat({"writing failed: ", AvError(r)});
+  if (e.audio) {
+    if (std::string error = EncodeTrack(e, track, trackDone, track.size()); !error.empty())
+      return error;
+    if ((r = avcodec_send_frame(e.audio.get(), nullptr)) < 0)
+      return Cat({"encoding failed: ", AvError(r)});
+    if ((r = e.Drain(e.audio.get(), e.audioStream)) < 0)
+      return Cat({"writing failed: ", AvError(r)});
+  }
   if ((r = av_write_trailer(e.out.get())) < 0)
     return Cat({"cannot finish the WebM file: ", AvError(r)});
   if ((r = avio_closep(&e.out->pb)) < 0) return Cat({"cannot close ", tempPath, ": ", AvError(r)});
   return {};
 }
 
-}  // namespace
 
 void QuietLibav() { av_log_set_level(AV_LOG_ERROR); }
 
 std::optional<VideoInfo> RenderVideo(Params& p, const DrawContext& context,
-                                     const std::filesystem::path& path) {
+                                     const std::filesystem::path& path, const SoundTrack* sound) {
   VideoInfo info;
   const std::vector<double> size = p.Nums("size", 2).value_or(std::vector<double>{180, 320});
   info.width = static_cast<int>(size[0]);
@@ -315,7 +419,8 @@ std::optional<VideoInfo> RenderVideo(Params& p, const DrawContext& context,
   }
   std::filesystem::path temp = path;
   temp += kPartSuffix;
-  if (std::string e = Encode(temp.string(), w, h, info.fps, info.frames, draw); !e.empty()) {
+  if (std::string e = EncodeWebm(temp.string(), w, h, info.fps, info.frames, draw, sound);
+      !e.empty()) {
     std::error_code ec;
     std::filesystem::remove(temp, ec);
     p.Problem(e);

@@ -17,6 +17,10 @@
 #include "ContentGen/Wav.h"
 #include "ContentIndexCheck.h"
 
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -238,6 +242,79 @@ TEST_F(Generator, AChangedTableRemakesOnlyWhatChangedAndRemovesWhatWentAway) {
       EXPECT_TRUE(before.at(file) == bytes) << file << " was made again";
     }
   }
+}
+
+// Seconds of the file's sound track, read from its packets; -1 when it has none.
+double TrackSeconds(const fs::path& file, std::string* codec) {
+  AVFormatContext* format = nullptr;
+  if (avformat_open_input(&format, file.c_str(), nullptr, nullptr) < 0) return -2;
+  double seconds = -1;
+  if (avformat_find_stream_info(format, nullptr) >= 0) {
+    const int audio = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (audio >= 0) {
+      AVStream* s = format->streams[audio];
+      *codec = avcodec_get_name(s->codecpar->codec_id);
+      int64_t end = 0;
+      AVPacket* packet = av_packet_alloc();
+      while (av_read_frame(format, packet) >= 0) {
+        if (packet->stream_index == audio) end = std::max(end, packet->pts + packet->duration);
+        av_packet_unref(packet);
+      }
+      av_packet_free(&packet);
+      seconds = (end - (s->start_time == AV_NOPTS_VALUE ? 0 : s->start_time)) *
+                av_q2d(s->time_base);
+    }
+  }
+  avformat_close_input(&format);
+  return seconds;
+}
+
+TEST_F(Generator, TransformationAndCombinationVideosCarryTheirSoundAndFollowItsRecipe) {
+  std::vector<std::string> only = kSubset;
+  only.push_back("Video/Kaelo");
+  only.push_back("Audio/Trans/Kaelo");
+  const fs::path out = dir_ / "out";
+  ASSERT_EQ(Generate(out, nullptr, only), 0) << errors_.str();
+  struct Case {
+    const char* video;
+    double seconds;  // of the pictures; -1: no sound track
+  };
+  const Case cases[] = {
+      {"Video/Kaelo", 3},         // the form's transformation sound, cut to the pictures
+      {"Video/MaridQuill", 2},    // the combination's
+      {"Video/marid", -1},        // a card's own video has no sound of its own
+      {"Video/KaeloSkill1", -1},  // nor a skill's
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.video);
+    std::string codec;
+    const double track = TrackSeconds(out / (std::string(c.video) + ".webm"), &codec);
+    if (c.seconds < 0) {
+      EXPECT_EQ(track, -1);
+      continue;
+    }
+    EXPECT_EQ(codec, "opus");
+    // The packets also cover the encoder's lead-in (312 samples, 6.5 ms, which a decoder
+    // drops) and its last 20 ms frame may run past the pictures.
+    EXPECT_GE(track, c.seconds - 0.001);
+    EXPECT_LT(track, c.seconds + 0.0065 + 0.020 + 0.001);
+  }
+
+  // A new combination sound makes its video again, and nothing else of the videos.
+  const auto before = Tree(out);
+  std::string content = Slurp(data() / "content.json");
+  const std::string old = R"("seconds": 3.5, "tempo": 150)";
+  ASSERT_NE(content.find(old), std::string::npos);
+  content.replace(content.find(old), old.size(), R"("seconds": 3.5, "tempo": 132)");
+  Put(data() / "content.json", content);
+  contentgen::Summary s;
+  ASSERT_EQ(Generate(out, &s, only), 0) << errors_.str();
+  const auto after = Tree(out);
+  EXPECT_FALSE(after.at("Video/MaridQuill.webm") == before.at("Video/MaridQuill.webm"));
+  EXPECT_FALSE(after.at("Audio/Skill/MaridQuill.wav") == before.at("Audio/Skill/MaridQuill.wav"));
+  for (const char* same : {"Video/Kaelo.webm", "Video/marid.webm", "Video/KaeloSkill1.webm"})
+    EXPECT_TRUE(after.at(same) == before.at(same)) << same << " was made again";
+  EXPECT_EQ(contentcheck::IndexDisagreements(out), std::vector<std::string>{});
 }
 
 TEST_F(Generator, BadInputFailsWithOneClearMessageAndNoIndexThatDisagrees) {

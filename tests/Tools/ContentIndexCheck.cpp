@@ -42,6 +42,9 @@ uint32_t Be32(const std::string& b, size_t at) {
 
 struct Measured {
   double length = -1;
+  // Seconds the container may run past the pictures: an Opus track starts 312 samples
+  // (6.5 ms) early, and WebM moves both streams later by that, rounded up to 7 ms.
+  double lead = 0;
   int width = -1, height = -1;
   std::string problem;
 };
@@ -96,19 +99,22 @@ Measured Video(const fs::path& path, double* frameLength) {
     m.problem = "libavformat cannot open it";
     return m;
   }
-  if (avformat_find_stream_info(fc, nullptr) < 0 || fc->nb_streams != 1 ||
+  // A VP8 picture stream, and an Opus sound track where the video has one.
+  if (avformat_find_stream_info(fc, nullptr) < 0 || fc->nb_streams < 1 || fc->nb_streams > 2 ||
       fc->streams[0]->codecpar->codec_id != AV_CODEC_ID_VP8 ||
+      (fc->nb_streams == 2 && fc->streams[1]->codecpar->codec_id != AV_CODEC_ID_OPUS) ||
       std::string(fc->iformat->name).find("webm") == std::string::npos) {
-    m.problem = "not a single-stream VP8 WebM file";
+    m.problem = "not a VP8 WebM file (with an Opus sound track or none)";
   } else {
     const AVStream* s = fc->streams[0];
     m.width = s->codecpar->width;
     m.height = s->codecpar->height;
     m.length = static_cast<double>(fc->duration) / AV_TIME_BASE;
+    if (fc->nb_streams == 2) m.lead = 0.008;
     AVPacket* packet = av_packet_alloc();
     int frames = 0;
     while (av_read_frame(fc, packet) >= 0) {
-      ++frames;
+      if (packet->stream_index == 0) ++frames;
       av_packet_unref(packet);
     }
     av_packet_free(&packet);
@@ -168,7 +174,8 @@ std::vector<std::string> IndexDisagreements(const fs::path& root) {
     const double length = e.value("length", -1.0);
     // WAV lengths are exact; the container keeps milliseconds.
     if ((kind == "audio" || kind == "video") &&
-        std::abs(m.length - length) > (kind == "audio" ? 1e-9 : 1e-3)) {
+        (m.length < length - (kind == "audio" ? 1e-9 : 1e-3) ||
+         m.length > length + m.lead + (kind == "audio" ? 1e-9 : 1e-3))) {
       fail("indexed length " + std::to_string(length) + " but the file lasts " +
            std::to_string(m.length));
     }

@@ -108,8 +108,9 @@ Mix_Chunk* MixerAudioDevice::ClipChunk(const AudioClip& clip, const AudioSource&
   if (clip.file.empty()) return nullptr;
   if (auto it = clips_.find(clip.file); it != clips_.end()) return it->second;
   Mix_Chunk* chunk = Mix_LoadWAV(clip.file.c_str());
-  if (!chunk) WarnDamagedFile(FormatOf(clip.file), clip.file, Mix_GetError(), "nothing plays",
-                              &channel);
+  if (!chunk)
+    WarnDamagedFile("sound not played", clip.file, FormatOf(clip.file) + " sound", Mix_GetError(),
+                    &channel);
   clips_.emplace(clip.file, chunk);
   return chunk;
 }

@@ -64,9 +64,6 @@ class MixerAudioDevice : public AudioDevice {
   // its first frame in the output.
   std::function<void(const std::string& file, int64_t frame)> onStart;
 
-  // Clips decoded so far (damaged files included), for tests of the cache.
-  int DecodedClips() const { return static_cast<int>(clips_.size()); }
-
  private:
   MixerAudioDevice() = default;
 

@@ -403,12 +403,12 @@ TEST_F(Mixer, ADamagedWavIsReportedOnceAndPlaysNothingWhileTheRestPlays) {
   MixUntil(LastStart() + 960 + kBuffer);
 
   int warnings = 0;
-  const std::string prefix = "Damaged WAV file \"" + bad + "\" (";
+  const std::string prefix = "sound not played: " + bad + ": damaged WAV sound (";
   for (const auto& line : log.lines) {
     if (line.message.find(bad) == std::string::npos) continue;
     ++warnings;
     EXPECT_EQ(line.message.rfind(prefix, 0), 0u) << line.message;
-    EXPECT_TRUE(line.message.ends_with("): nothing plays")) << line.message;
+    EXPECT_TRUE(line.message.ends_with(")")) << line.message;
   }
   EXPECT_EQ(warnings, 1);
   ASSERT_EQ(starts.size(), 2u);

@@ -1,0 +1,242 @@
+// The FFmpeg video device under the engine's video players, on real WebM files: a fixture
+// clip whose pictures are flat greys that say their own number, with a tone as its sound
+// track, encoded at the start of each test.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ContentGen/Video.h"
+#include "Engine/Audio/AudioDevice.h"
+#include "Engine/Backends/Ffmpeg/FfmpegVideoDevice.h"
+#include "Engine/Video/VideoPlayer.h"
+#include "tests/Support/SceneFixture.h"
+#include "tests/Support/TempDir.h"
+#include "tests/Support/TestPlatform.h"
+
+using namespace eng;
+
+namespace {
+
+constexpr int kFps = 30, kPictures = 20, kSize = 32;  // 0.667 s
+constexpr double kLength = static_cast<double>(kPictures) / kFps;
+
+// Picture i is grey 20 + 10 i: far enough apart to survive the encoder.
+int GreyOf(int picture) { return 20 + 10 * picture; }
+
+// The number of the picture shown, read back from its grey; -1 for none.
+int PictureIn(const VideoFrameView& view) {
+  if (!view.rgba || view.width <= 0) return -1;
+  const size_t centre = (static_cast<size_t>(view.height / 2) * view.width + view.width / 2) * 4;
+  return static_cast<int>(std::lround((view.rgba[centre] - 20) / 10.0));
+}
+
+struct TrackCall {
+  const void* owner;
+  std::shared_ptr<const PcmTrack> track;
+  double from;
+};
+
+// Stands in for the sound device: keeps what it was asked to mix.
+class TrackRecorder : public AudioDevice {
+ public:
+  void PlayTrack(const void* owner, std::shared_ptr<const PcmTrack> track,
+                 double fromSeconds) override {
+    plays.push_back({owner, std::move(track), fromSeconds});
+  }
+  void StopTrack(const void* owner) override { stops.push_back(owner); }
+  std::vector<TrackCall> plays;
+  std::vector<const void*> stops;
+};
+
+class Video : public test::SceneFixture {
+ protected:
+  void SetUp() override {
+    std::vector<float> tone(22050);  // 1 s of 440 Hz at half scale; cut to the pictures
+    for (size_t i = 0; i < tone.size(); ++i)
+      tone[i] = 0.5f * static_cast<float>(std::sin(2 * 3.14159265 * 440 * i / 22050.0));
+    const contentgen::SoundTrack sound{&tone, 22050};
+    clipFile = (dir.path() / "clip.webm").string();
+    const std::string error = contentgen::EncodeWebm(
+        clipFile, kSize, kSize, kFps, kPictures,
+        [](int i, std::vector<uint8_t>& rgb) { std::fill(rgb.begin(), rgb.end(), GreyOf(i)); },
+        &sound);
+    ASSERT_EQ(error, "");
+    resources.Add("Video/clip", AssetKind::Video, clipFile, kLength, kSize, kSize);
+    platform.videoDevice = &device;
+    platform.audioDevice = &sound_;
+    player = Add<VideoPlayer>(Object("Screen"));
+    player->SetPrepareFrames(0);  // the device alone says when it is ready
+    player->AddLoopPointReached([this](VideoPlayer&) { ++ends; });
+    Frames(1);
+  }
+
+  // Runs frames until `done` holds, giving the worker real time between them.
+  template <class Done>
+  bool FramesUntil(Done done) {
+    for (int i = 0; i < 2000 && !done(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      Frames(1);
+    }
+    return done();
+  }
+  // The picture shown now, once the worker has caught up with the player (it never waits
+  // for decoding itself, so a test that reads at once may see the one before).
+  int PictureNow(VideoFrameView* view = nullptr) {
+    VideoFrameView v;
+    int shown = -1;
+    const int due = std::min(kPictures - 1, static_cast<int>(player->time() * kFps + 1e-6));
+    for (int i = 0; i < 2000; ++i) {
+      shown = device.CurrentFrame(*player, &v) ? PictureIn(v) : -1;
+      if (shown == due) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (view) *view = v;
+    return shown;
+  }
+  void PlayClip(const char* path = "Video/clip") {
+    player->SetClip(resources.LoadVideo(path));
+    player->Play();
+  }
+
+  test::TempDir dir;
+  std::string clipFile;
+  FfmpegVideoDevice device;
+  TrackRecorder sound_;
+  test::TestPlatform platform;
+  VideoPlayer* player = nullptr;
+  int ends = 0;
+};
+
+TEST_F(Video, EachPictureShowsFromItsOwnTimeAsTheGameClockRuns) {
+  PlayClip();
+  ASSERT_TRUE(FramesUntil([&] { return player->isPlaying(); }));
+  const double start = Now();
+  // Game frames at 60 a second, pictures at 30: each picture shows for two frames. WebM
+  // keeps whole milliseconds, so picture 2 is stamped 0.067 and still shows at 4/60.
+  struct Case {
+    int frame;  // game frames since the play
+    int picture;
+  };
+  const Case cases[] = {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}, {7, 3}, {20, 10}, {38, 19}};
+  uint64_t serial = 0;
+  int last = -1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.frame);
+    while (Now() < start + c.frame / 60.0 - 1e-9) Frames(1);
+    VideoFrameView view;
+    EXPECT_EQ(PictureNow(&view), c.picture);
+    EXPECT_EQ(view.width, kSize);
+    EXPECT_EQ(view.height, kSize);
+    // The serial changes with the picture, and only then.
+    if (c.picture == last)
+      EXPECT_EQ(view.serial, serial);
+    else
+      EXPECT_NE(view.serial, serial);
+    serial = view.serial;
+    last = c.picture;
+  }
+}
+
+TEST_F(Video, AfterTheEndTheLastPictureStaysAndALoopingClipStartsOver) {
+  PlayClip();
+  ASSERT_TRUE(FramesUntil([&] { return ends == 1; }));
+  EXPECT_FALSE(player->isPlaying());
+  EXPECT_EQ(PictureNow(), kPictures - 1);
+
+  player->isLooping = true;
+  player->Play();
+  ASSERT_TRUE(FramesUntil([&] { return ends == 2; }));
+  EXPECT_TRUE(player->isPlaying());
+  Frames(1);
+  // Just past the loop point the clip is at its start again.
+  EXPECT_LT(player->time(), 2.0 / 60);
+  EXPECT_EQ(PictureNow(), 0);
+}
+
+TEST_F(Video, TheSoundTrackIsMixedFromThePlayAndFollowsSeeksAndTheStop) {
+  player->isLooping = true;
+  PlayClip();
+  ASSERT_TRUE(FramesUntil([&] { return player->isPlaying(); }));
+  ASSERT_EQ(sound_.plays.size(), 1u);
+  const TrackCall first = sound_.plays[0];
+  EXPECT_EQ(first.owner, player);
+  EXPECT_EQ(first.from, 0);
+  ASSERT_TRUE(first.track);
+  // As long as the pictures (the encoder pads its last 20 ms frame at most), and the tone is
+  // there from start to end: the mono track goes to both sides at -3 dB, so a sine of 0.5 of
+  // full scale peaks at 0.354 on each and has an RMS of 0.25, 8192.
+  EXPECT_NEAR(first.track->seconds(), kLength, 0.021);
+  const auto& samples = first.track->samples;
+  auto rms = [&](size_t from, size_t to) {
+    double sum = 0;
+    for (size_t i = from; i < to; ++i) sum += static_cast<double>(samples[i]) * samples[i];
+    return std::sqrt(sum / (to - from));
+  };
+  const size_t n = samples.size();
+  EXPECT_NEAR(rms(n / 10, n / 2), 8192, 800);
+  EXPECT_NEAR(rms(n / 2, n * 8 / 10), 8192, 800);
+
+  ASSERT_TRUE(FramesUntil([&] { return ends == 1; }));
+  ASSERT_EQ(sound_.plays.size(), 2u);  // the loop starts the track again where the clip is
+  EXPECT_EQ(sound_.plays[1].track, first.track);
+  EXPECT_LT(sound_.plays[1].from, 1.0 / 60);
+  player->Stop();
+  ASSERT_EQ(sound_.stops.size(), 1u);
+  EXPECT_EQ(sound_.stops[0], player);
+}
+
+TEST_F(Video, ADamagedWebmIsReportedOnceAndTheVideoEndsWhileTheAppRunsOn) {
+  std::string whole;
+  {
+    std::ifstream in(clipFile, std::ios::binary);
+    whole.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"not a video at all", "this is no video, only words"},
+      {"cut off after its header", whole.substr(0, 300)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = std::string("Video/bad") + std::to_string(&c - cases);
+    const std::string file = dir.Write(name + ".webm", c.bytes).string();
+    resources.Add(name, AssetKind::Video, file, kLength, kSize, kSize);
+    ends = 0;
+    log.lines.clear();
+    player->isLooping = true;  // a looping one ends too, and once
+    PlayClip(name.c_str());
+    ASSERT_TRUE(FramesUntil([&] { return ends > 0; }));
+    Frames(5);
+    EXPECT_EQ(ends, 1);
+    EXPECT_FALSE(player->isPlaying());
+    VideoFrameView view;
+    EXPECT_FALSE(device.CurrentFrame(*player, &view));
+    int warnings = 0;
+    for (const auto& line : log.lines) {
+      if (line.message.find(file) == std::string::npos) continue;
+      ++warnings;
+      EXPECT_EQ(line.message.rfind("video ended: " + file + ": damaged WebM video (", 0), 0u)
+          << line.message;
+      EXPECT_TRUE(line.message.ends_with(")")) << line.message;
+    }
+    EXPECT_EQ(warnings, 1);
+  }
+  // The good clip still plays on the same player.
+  player->isLooping = false;
+  PlayClip();
+  ASSERT_TRUE(FramesUntil([&] { return player->isPlaying(); }));
+  EXPECT_EQ(PictureNow(), 0);
+}
+
+}  // namespace
