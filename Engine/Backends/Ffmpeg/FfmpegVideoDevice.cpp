@@ -132,8 +132,8 @@ class Decoder {
     const int64_t ts = frame_->best_effort_timestamp;
     // A picture without a time stamp follows the one before.
     out->pts = ts != AV_NOPTS_VALUE ? (ts - start_) * timeBase_
-               : lastPts_ < 0     ? 0
-                                  : lastPts_ + frameSeconds_;
+               : lastPts_ < 0       ? 0
+                                    : lastPts_ + frameSeconds_;
     lastPts_ = out->pts;
     av_frame_unref(frame_);
     return true;

@@ -177,8 +177,8 @@ void MixerAudioDevice::StartOwn(Playing& own, double seconds, float volume) {
   bytes -= bytes % kFrameBytes;
   if (!data || bytes == 0) return;
   const double frame = std::isfinite(seconds) ? std::max(0.0, seconds * kRate) : 0.0;
-  size_t offset = std::min(static_cast<size_t>(std::llround(frame)), bytes / kFrameBytes) *
-                  kFrameBytes;
+  size_t offset =
+      std::min(static_cast<size_t>(std::llround(frame)), bytes / kFrameBytes) * kFrameBytes;
   if (offset == bytes) {
     // At the very end: a looping clip goes on from the start, any other has nothing left.
     if (!own.loop) return;

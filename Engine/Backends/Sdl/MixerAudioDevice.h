@@ -80,7 +80,7 @@ class MixerAudioDevice : public AudioDevice {
   // What the own clip is playing from: the decoded clip, or a copy of it for a seek.
   struct Playing {
     Voice voice;
-    Mix_Chunk* clip = nullptr;  // the decoded clip (owned by clips_)
+    Mix_Chunk* clip = nullptr;              // the decoded clip (owned by clips_)
     std::shared_ptr<const PcmTrack> track;  // keeps a track's samples alive
     Mix_Chunk* derived = nullptr;           // owned: a view or copy for a seek, or a track
     std::vector<uint8_t> copy;              // the turned-around samples of a looping seek

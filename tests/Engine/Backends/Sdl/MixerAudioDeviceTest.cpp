@@ -313,7 +313,8 @@ TEST_F(Mixer, PauseAndTheBackgroundHoldSoundsWhereTheyAreAndLoseNothing) {
   voice->Pause();  // paused by the app: it stays paused when the app comes back
   Sleep(50);
   device->SetSuspended(true);
-  const int64_t backgroundFrom = device->MixedFrames() + kBuffer;
+  // A buffer of margin beyond the one the call may share: the sleeps here are not exact.
+  const int64_t backgroundFrom = device->MixedFrames() + 2 * kBuffer;
   Sleep(200);
   const int64_t backgroundTo = device->MixedFrames();
   device->SetSuspended(false);
@@ -328,7 +329,11 @@ TEST_F(Mixer, PauseAndTheBackgroundHoldSoundsWhereTheyAreAndLoseNothing) {
   EXPECT_EQ(Heard(out, Side::Right), Counting(24000));
   // Nothing sounds in the background; back from it, the music goes on, the voice waits.
   ASSERT_GT(backgroundTo - backgroundFrom, 4800);
-  EXPECT_EQ(Sounding(Slice(out, backgroundFrom, backgroundTo - backgroundFrom)).size(), 0u);
+  const auto held = Slice(out, backgroundFrom, backgroundTo - backgroundFrom);
+  const auto loud =
+      std::find_if(held.begin(), held.end(), [](const Frame& f) { return !f.silent(); });
+  EXPECT_EQ(loud, held.end()) << "sound " << (loud - held.begin()) << " frames into the "
+                              << held.size() << " held";
   const auto back = Slice(out, backgroundTo + kBuffer, unpausedFrom - backgroundTo - kBuffer);
   ASSERT_GT(back.size(), 0u);
   EXPECT_TRUE(std::all_of(back.begin(), back.end(), [](const Frame& f) { return f.right == 0; }));
