@@ -118,6 +118,13 @@ class Mixer : public test::SceneFixture {
     };
     platform.audioDevice = device.get();
     Frames(1);
+    // Until the mixer first runs, the driver may write silence of its own, which the mixed
+    // count does not include. A marker played first shows where the count starts in the file.
+    Channel("Marker")->PlayOneShot(Clip("marker", Constant(kMarkerFrames, kMarker.left,
+                                                          kMarker.right)));
+    markerAt = LastStart();
+    MixUntil(markerAt + kMarkerFrames);
+    starts.clear();
   }
   void TearDown() override {
     platform.audioDevice = nullptr;
@@ -148,6 +155,12 @@ class Mixer : public test::SceneFixture {
     std::vector<Frame> out;
     Frame f;
     while (in.read(reinterpret_cast<char*>(&f), sizeof f)) out.push_back(f);
+    const auto marker = std::find(out.begin(), out.end(), kMarker);
+    const int64_t lead = (marker - out.begin()) - markerAt;
+    EXPECT_TRUE(marker != out.end() && lead >= 0) << "the marker is not where it can be";
+    if (marker == out.end() || lead < 0) return {};
+    out.erase(out.begin(), out.begin() + lead);
+    std::fill(out.begin() + markerAt, out.begin() + markerAt + kMarkerFrames, Frame{});
     return out;
   }
   static std::vector<Frame> Slice(const std::vector<Frame>& v, int64_t from, int64_t count) {
@@ -161,6 +174,9 @@ class Mixer : public test::SceneFixture {
     return out;
   }
 
+  static constexpr Frame kMarker{-1234, 4321};
+  static constexpr int kMarkerFrames = 32;
+  int64_t markerAt = 0;
   test::TestPlatform platform;
   test::TempDir dir;
   std::string outFile = (dir.path() / "out.raw").string();
@@ -365,7 +381,7 @@ TEST_F(Mixer, ASeekGoesOnFromTheNewPlaceAndALoopingSeekStillWraps) {
 }
 
 TEST_F(Mixer, TurningTheLoopOnAndOffWhilePlayingKeepsThePlaceTheEngineGives) {
-  Open("0");
+  Open(nullptr);  // in real time, so that the clip still plays when the loop changes
   AudioSource* channel = Channel("Music");
   const auto clip = Tagged(1, 2400);
   channel->SetClip(Clip("music", clip));
