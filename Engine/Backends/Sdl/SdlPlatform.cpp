@@ -17,6 +17,9 @@ bool SdlPlatform::Open(const SdlWindowOptions& options, std::string* error) {
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
   if (!window_.Open(options, error)) return false;
   UpdateSizes();
+  std::string why;
+  audio_ = MixerAudioDevice::Open(&why);
+  if (!audio_) Log::Warning("No sound: " + why + "; the app runs silent");
   return true;
 }
 

@@ -5,14 +5,19 @@
 // is scene data: KeyBinding), minimising as going to the background, closing the window as
 // quitting, and the system's web page opener.
 //
-// Limitations: sound and video go to the engine's recorded devices until the real ones come;
-// the opener needs a POSIX system. Dependencies: SDL2, GL ES 2 (Mesa's llvmpipe serves with
-// SDL's offscreen driver when there is no display).
+// Sound goes to SDL2_mixer (MixerAudioDevice), videos to FFmpeg's decoders
+// (FfmpegVideoDevice); without a sound device the app runs silent, with one warning.
+//
+// Limitations: the opener needs a POSIX system. Dependencies: SDL2, SDL2_mixer, FFmpeg's
+// libraries, GL ES 2 (Mesa's llvmpipe serves with SDL's offscreen driver when there is no
+// display).
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "Engine/Backends/Ffmpeg/FfmpegVideoDevice.h"
 #include "Engine/Backends/Gl/GlRenderer.h"
+#include "Engine/Backends/Sdl/MixerAudioDevice.h"
 #include "Engine/Backends/Sdl/FrameClock.h"
 #include "Engine/Backends/Sdl/SdlEvents.h"
 #include "Engine/Backends/Sdl/SdlGlWindow.h"
@@ -33,6 +38,8 @@ class SdlPlatform : public Platform {
   double FrameDelta() override;
   void PumpEvents(AppSession& session) override;
   RenderDevice* render() override { return &device_; }
+  AudioDevice* audio() override { return audio_.get(); }
+  VideoDevice* video() override { return &video_; }
   UrlOpener* urlOpener() override { return &opener_; }
 
   // Draws `list` and writes what it drew as a PNG, without showing it (the next frame is
@@ -55,6 +62,9 @@ class SdlPlatform : public Platform {
   void Deliver(AppSession& session, const PlatformEvent& event);
   void UpdateSizes();
 
+  // Before the window, so that the renderer's last frame never outlives the videos.
+  FfmpegVideoDevice video_;
+  std::unique_ptr<MixerAudioDevice> audio_;  // null: silent
   SdlGlWindow window_;
   WindowDevice device_;
   SystemUrlOpener opener_;

@@ -39,6 +39,7 @@ class SdlPlatformTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);  // the real mixer, with no sound card needed
     SdlWindowOptions window;
     window.width = 360;
     window.height = 640;
