@@ -120,8 +120,8 @@ class Mixer : public test::SceneFixture {
     Frames(1);
     // Until the mixer first runs, the driver may write silence of its own, which the mixed
     // count does not include. A marker played first shows where the count starts in the file.
-    Channel("Marker")->PlayOneShot(Clip("marker", Constant(kMarkerFrames, kMarker.left,
-                                                          kMarker.right)));
+    Channel("Marker")->PlayOneShot(
+        Clip("marker", Constant(kMarkerFrames, kMarker.left, kMarker.right)));
     markerAt = LastStart();
     MixUntil(markerAt + kMarkerFrames);
     starts.clear();
