@@ -24,7 +24,7 @@
 #include "Engine/Video/VideoPlayer.h"
 
 using namespace eng;
-using Clock = std::chrono::steady_clock;
+using WallClock = std::chrono::steady_clock;
 
 namespace {
 
@@ -39,7 +39,7 @@ class BenchPlatform : public Platform {
   VideoDevice* videoDevice = nullptr;
 };
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Ms(WallClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 ResourceStore& Store() {
   static ResourceStore store;
@@ -88,10 +88,10 @@ void BM_PlayToFirstMixedSample(benchmark::State& state) {
   for (auto _ : state) {
     // Calls land anywhere inside a buffer, as presses do.
     std::this_thread::sleep_for(std::chrono::microseconds(3000 + 1700 * (plays % 7)));
-    const auto t0 = Clock::now();
+    const auto t0 = WallClock::now();
     channel->PlayOneShot(press);
     while (device->MixedFrames() <= startFrame) std::this_thread::yield();
-    const double ms = Ms(Clock::now() - t0);
+    const double ms = Ms(WallClock::now() - t0);
     state.SetIterationTime(ms / 1000);
     worst = std::max(worst, ms);
     total += ms;
@@ -124,9 +124,9 @@ void BM_FirstPlayOfTheLongestClip(benchmark::State& state) {
     }
     AudioSource* channel = m.channel;
     channel->SetClip(music);
-    const auto t0 = Clock::now();
+    const auto t0 = WallClock::now();
     channel->Play();
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
+    state.SetIterationTime(std::chrono::duration<double>(WallClock::now() - t0).count());
     channel->Stop();
   }
   state.counters["clip_seconds"] = music->length;
@@ -166,7 +166,7 @@ void BM_VideoPlayToFirstPicture(benchmark::State& state) {
   int64_t plays = 0;
   for (auto _ : state) {
     v.player->SetClip(clip);
-    const auto t0 = Clock::now();
+    const auto t0 = WallClock::now();
     v.player->Play();
     // The frame loop: the play happened in this frame's update; its media step and its
     // rendering follow, then the next frames, each slept out to 1/60 s.
@@ -179,7 +179,7 @@ void BM_VideoPlayToFirstPicture(benchmark::State& state) {
       frameStart += std::chrono::microseconds(16667);
       std::this_thread::sleep_until(frameStart);
     }
-    const double ms = Ms(Clock::now() - t0);
+    const double ms = Ms(WallClock::now() - t0);
     state.SetIterationTime(ms / 1000);
     worstMs = std::max(worstMs, ms);
     worstFrames = std::max(worstFrames, static_cast<double>(frames));
@@ -213,7 +213,7 @@ void BM_VideoDecodePerPicture(benchmark::State& state) {
       std::this_thread::yield();
     }
     const long before = v.device.DecodedFrames();
-    const auto t0 = Clock::now();
+    const auto t0 = WallClock::now();
     // A picture's worth of game time at each step, and the next step only once that picture
     // is shown: the worker decodes back to back.
     VideoFrameView view;
@@ -225,7 +225,7 @@ void BM_VideoDecodePerPicture(benchmark::State& state) {
         std::this_thread::yield();
       serial = view.serial;
     }
-    const double took = std::chrono::duration<double>(Clock::now() - t0).count();
+    const double took = std::chrono::duration<double>(WallClock::now() - t0).count();
     state.SetIterationTime(took);
     seconds += took;
     pictures += v.device.DecodedFrames() - before;
