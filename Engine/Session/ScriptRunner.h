@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "Engine/Storage/RegularFile.h"
+
 namespace eng {
 
 class AppSession;
@@ -37,7 +39,7 @@ class ScriptRunner {
   // such as a script pointing at an endless file stops with a message instead
   // of eating memory).
   static constexpr size_t kMaxLineBytes = 64 * 1024;
-  static constexpr uint64_t kMaxScriptBytes = 16 * 1024 * 1024;
+  static constexpr uint64_t kMaxScriptBytes = kScriptFileMaxBytes;
   // A typo in a wait or a frame count cannot run for ever: at most one day of
   // game time.
   static constexpr double kMaxWaitSeconds = 86400;

@@ -63,6 +63,9 @@ TEST_F(Riseeye, BadInputStopsWithOneMessageAndStatusTwo) {
   const auto goodScript = dir.Write("ok.txt", "frames 1\n");
   const auto badScript = dir.Write("bad.txt", "frames 1\nfly away\n");
   const auto longLine = dir.Write("long.txt", "frames 1\necho " + std::string(70000, 'x') + "\n");
+  std::string comments;
+  for (int i = 0; i < (4 << 20) / 32 + 1; ++i) comments += "# thirty-two bytes of comment..\n";
+  const auto bigScript = dir.Write("big.txt", comments);
   const std::string fifo = (dir.path() / "pipe").string();
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   struct Case {
@@ -81,6 +84,7 @@ TEST_F(Riseeye, BadInputStopsWithOneMessageAndStatusTwo) {
       {"--script /dev/zero", "cannot read the script /dev/zero: not a regular file"},
       {"--script '" + fifo + "'", "not a regular file"},
       {"--script '" + longLine.string() + "'", "long.txt:2: the line is longer than 65536 bytes"},
+      {"--script '" + bigScript.string() + "'", "the script is longer than 4194304 bytes"},
       {"--script '" + (dir.path() / "none.txt").string() + "'", "none.txt: no such file"},
       {"--script '" + goodScript.string() + "' --trace-watch @Nope.x",
        "--trace-watch: watch @Nope.x: unknown class Nope"},
