@@ -1,0 +1,295 @@
+#include "Engine/Backends/Web/WebPlatform.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <cmath>
+
+#include "Engine/Backends/Web/WebStorage.h"
+#include "Engine/Core/Log.h"
+#include "Engine/Core/WebAddress.h"
+#include "Engine/Input/KeyBinding.h"
+#include "Engine/Session/AppSession.h"
+#include "Engine/Storage/KeyValueStore.h"
+#include "Engine/UI/EventSystem.h"
+
+namespace {
+
+// The canvas's box in CSS pixels, the safe-area insets that fall inside it and the device's
+// pixel ratio: left, top, width, height, inset top, right, bottom, left, ratio. The page
+// states the insets as the padding of its #safe-area element (CSS env(safe-area-inset-*)).
+// clang-format off
+EM_JS(void, riseeye_canvas_box, (const char* selector, double* out), {
+  var canvas = document.querySelector(UTF8ToString(selector));
+  var r = canvas ? canvas.getBoundingClientRect() : {left: 0, top: 0, width: 0, height: 0};
+  var probe = document.getElementById('safe-area');
+  var style = probe ? getComputedStyle(probe) : null;
+  var inset = function(name) { return style ? (parseFloat(style[name]) || 0) : 0; };
+  var vw = document.documentElement.clientWidth;
+  var vh = document.documentElement.clientHeight;
+  var values = [r.left, r.top, r.width, r.height,
+                Math.max(0, inset('paddingTop') - r.top),
+                Math.max(0, r.left + r.width - (vw - inset('paddingRight'))),
+                Math.max(0, r.top + r.height - (vh - inset('paddingBottom'))),
+                Math.max(0, inset('paddingLeft') - r.left),
+                window.devicePixelRatio || 1];
+  for (var i = 0; i < values.length; i++) HEAPF64[(out >> 3) + i] = values[i];
+});
+
+EM_JS(void, riseeye_open_tab, (const char* url), {
+  var opened = window.open(UTF8ToString(url), '_blank', 'noopener,noreferrer');
+  if (!opened) console.warn('riseeye: the browser did not open a new tab');
+});
+
+// The page hides, or is being left: pagehide has no html5 callback of its own.
+EM_JS(void, riseeye_listen_pagehide, (), {
+  window.addEventListener('pagehide', function() { _riseeye_web_page_hidden(1); });
+  window.addEventListener('pageshow', function(e) { if (e.persisted) _riseeye_web_page_hidden(0); });
+});
+// clang-format on
+
+eng::WebPlatform* g_platform = nullptr;
+
+EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* event, void* user) {
+  auto* platform = static_cast<eng::WebPlatform*>(user);
+  double box[9] = {};
+  riseeye_canvas_box(platform->canvas().c_str(), box);
+  const double now = emscripten_get_now();
+  for (int i = 0; i < event->numTouches; ++i) {
+    const EmscriptenTouchPoint& touch = event->touches[i];
+    if (!touch.isChanged) continue;
+    const float x = static_cast<float>(touch.clientX - box[0]);
+    const float y = static_cast<float>(touch.clientY - box[1]);
+    if (type == EMSCRIPTEN_EVENT_TOUCHSTART)
+      platform->pointers().TouchStart(touch.identifier, x, y, now);
+    else if (type == EMSCRIPTEN_EVENT_TOUCHMOVE)
+      platform->pointers().TouchMove(touch.identifier, x, y, now);
+    else
+      platform->pointers().TouchEnd(touch.identifier, x, y, now);
+  }
+  // Handled: no scrolling, no zoom, and no mouse events made up from the touch.
+  return EM_TRUE;
+}
+
+EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* event, void* user) {
+  auto* platform = static_cast<eng::WebPlatform*>(user);
+  double box[9] = {};
+  riseeye_canvas_box(platform->canvas().c_str(), box);
+  const float x = static_cast<float>(event->clientX - box[0]);
+  const float y = static_cast<float>(event->clientY - box[1]);
+  const double now = emscripten_get_now();
+  if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) {
+    const bool inside = x >= 0 && y >= 0 && x < box[2] && y < box[3];
+    if (event->button == 0 && inside) platform->pointers().MouseDown(x, y, now);
+  } else if (type == EMSCRIPTEN_EVENT_MOUSEUP) {
+    if (event->button == 0) platform->pointers().MouseUp(x, y, now);
+  } else {
+    platform->pointers().MouseMove(x, y, now);
+  }
+  return EM_FALSE;
+}
+
+// The page's key names as the desktop names them, so key bindings serve both.
+std::string KeyName(const char* key) {
+  const std::string name = key;
+  if (name == " ") return "Space";
+  if (name == "Enter") return "Return";
+  if (name.size() == 1 && name[0] >= 'a' && name[0] <= 'z')
+    return std::string(1, static_cast<char>(name[0] - 'a' + 'A'));
+  return name;
+}
+
+EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* event, void* user) {
+  if (event->repeat) return EM_FALSE;  // a held key is one press
+  static_cast<eng::WebPlatform*>(user)->OnKey(type == EMSCRIPTEN_EVENT_KEYDOWN,
+                                              KeyName(event->key));
+  return EM_FALSE;
+}
+
+EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* event, void* user) {
+  static_cast<eng::WebPlatform*>(user)->OnHidden(event->hidden != 0);
+  return EM_FALSE;
+}
+
+EM_BOOL OnContextLost(int, const void*, void* user) {
+  static_cast<eng::WebPlatform*>(user)->OnContextLost();
+  return EM_TRUE;  // the default would forbid the browser to restore it
+}
+
+EM_BOOL OnContextRestored(int, const void*, void* user) {
+  static_cast<eng::WebPlatform*>(user)->OnContextRestored();
+  return EM_TRUE;
+}
+
+}  // namespace
+
+extern "C" EMSCRIPTEN_KEEPALIVE void riseeye_web_page_hidden(int hidden) {
+  if (g_platform) g_platform->OnHidden(hidden != 0);
+}
+
+namespace eng {
+
+bool WebUrlOpener::Open(const std::string& url) {
+  if (!IsWebAddress(url)) return false;
+  riseeye_open_tab(url.c_str());
+  return true;
+}
+
+WebPlatform::WebPlatform(std::vector<std::string> fontFiles, std::string canvas)
+    : fontFiles_(std::move(fontFiles)), canvas_(std::move(canvas)) {
+  device_.platform = this;
+}
+
+WebPlatform::~WebPlatform() {
+  if (g_platform == this) g_platform = nullptr;
+  if (listening_) emscripten_html5_remove_all_event_listeners();
+  renderer_.reset();
+  if (context_) emscripten_webgl_destroy_context(context_);
+}
+
+bool WebPlatform::MakeContext(std::string* error) {
+  EmscriptenWebGLContextAttributes attributes;
+  emscripten_webgl_init_context_attributes(&attributes);
+  attributes.alpha = EM_FALSE;
+  attributes.depth = EM_FALSE;
+  attributes.stencil = EM_TRUE;  // masks
+  attributes.antialias = EM_FALSE;
+  attributes.majorVersion = 1;
+  attributes.minorVersion = 0;
+  context_ = emscripten_webgl_create_context(canvas_.c_str(), &attributes);
+  if (context_ <= 0 ||
+      emscripten_webgl_make_context_current(context_) != EMSCRIPTEN_RESULT_SUCCESS) {
+    context_ = 0;
+    if (error) *error = "this browser gives the page no WebGL";
+    return false;
+  }
+  renderer_ = std::make_unique<GlRenderer>(fontFiles_);
+  return true;
+}
+
+bool WebPlatform::Open(std::string* error) {
+  UpdateScreen();
+  if (!MakeContext(error)) return false;
+  g_platform = this;
+  listening_ = true;
+  const char* canvas = canvas_.c_str();
+  emscripten_set_touchstart_callback(canvas, this, EM_FALSE, OnTouch);
+  emscripten_set_touchmove_callback(canvas, this, EM_FALSE, OnTouch);
+  emscripten_set_touchend_callback(canvas, this, EM_FALSE, OnTouch);
+  emscripten_set_touchcancel_callback(canvas, this, EM_FALSE, OnTouch);
+  // Moves and ups anywhere on the page, so a press that leaves the canvas still ends.
+  emscripten_set_mousedown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, OnMouse);
+  emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, OnMouse);
+  emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, OnMouse);
+  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, ::OnKey);
+  emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, ::OnKey);
+  emscripten_set_visibilitychange_callback(this, EM_FALSE, OnVisibility);
+  emscripten_set_webglcontextlost_callback(canvas, this, EM_FALSE, ::OnContextLost);
+  emscripten_set_webglcontextrestored_callback(canvas, this, EM_FALSE, ::OnContextRestored);
+  riseeye_listen_pagehide();
+  return true;
+}
+
+void WebPlatform::UpdateScreen() {
+  double box[9] = {};
+  riseeye_canvas_box(canvas_.c_str(), box);
+  const double ratio = box[8] > 0 ? box[8] : 1;
+  const int width = static_cast<int>(std::lround(box[2] * ratio));
+  const int height = static_cast<int>(std::lround(box[3] * ratio));
+  if (width <= 0 || height <= 0) return;  // not laid out yet: keep the last size
+  int canvasWidth = 0, canvasHeight = 0;
+  emscripten_get_canvas_element_size(canvas_.c_str(), &canvasWidth, &canvasHeight);
+  if (canvasWidth != width || canvasHeight != height)
+    emscripten_set_canvas_element_size(canvas_.c_str(), width, height);
+  screen_.width = width;
+  screen_.height = height;
+  const auto pixels = [ratio](double css) { return static_cast<float>(css * ratio); };
+  screen_.safeArea = {pixels(box[4]), pixels(box[5]), pixels(box[6]), pixels(box[7])};
+  pointers_.SetScale(static_cast<float>(box[2] > 0 ? width / box[2] : ratio));
+}
+
+double WebPlatform::FrameDelta() { return clock_.Tick(emscripten_get_now() / 1000.0); }
+
+void WebPlatform::OnKey(bool down, const std::string& key) {
+  PlatformEvent event;
+  event.kind = down ? PlatformEvent::KeyDown : PlatformEvent::KeyUp;
+  event.key = key;
+  keys_.push_back(std::move(event));
+}
+
+void WebPlatform::Deliver(AppSession& session, const PlatformEvent& event) {
+  Scene* scene = session.scene();
+  if (!scene) return;
+  EventSystem& events = scene->System<EventSystem>();
+  switch (event.kind) {
+    case PlatformEvent::PointerDown: events.PointerDownAt(event.x, event.y, event.pointer); break;
+    case PlatformEvent::PointerMove: events.PointerMoveAt(event.x, event.y, event.pointer); break;
+    case PlatformEvent::PointerUp: events.PointerUpAt(event.x, event.y, event.pointer); break;
+    case PlatformEvent::KeyDown: scene->System<KeyboardSystem>().KeyDown(event.key); break;
+    case PlatformEvent::KeyUp: scene->System<KeyboardSystem>().KeyUp(event.key); break;
+    default: break;
+  }
+}
+
+void WebPlatform::PumpEvents(AppSession& session) {
+  KeyValueStore* prefs = session.prefs();
+  if (saveChangesAtOnce_ && prefs && prefs->dirty() && !pointers_.anyDown()) prefs->Save();
+  UpdateScreen();
+  for (const PlatformEvent& event : pointers_.Take()) Deliver(session, event);
+  std::vector<PlatformEvent> keys;
+  keys.swap(keys_);
+  for (const PlatformEvent& event : keys) Deliver(session, event);
+  // A key binding (or a button) asked the app to close: a page cannot close itself, so the
+  // app stays on its last frame.
+  if (TakeAppQuitRequest()) Log::Info("the app asked to close; a page stays open");
+}
+
+void WebPlatform::OnHidden(bool hidden) {
+  // At once: a hidden page gets no frames and may be ended without another word.
+  if (session_) session_->SetBackground(hidden);
+  if (hidden) FlushStorage();
+}
+
+void WebPlatform::FlushStorage() { FlushPersistentFolders(); }
+
+void WebPlatform::OnContextLost() {
+  contextLost_ = true;
+  Log::Warning("the page's WebGL context was lost; drawing resumes when the browser restores it");
+}
+
+void WebPlatform::OnContextRestored() {
+  // Every GL object of the old context is gone: a new renderer loads everything again.
+  renderer_.reset();
+  if (context_) emscripten_webgl_destroy_context(context_);
+  context_ = 0;
+  std::string error;
+  if (!MakeContext(&error)) {
+    Log::Error("the WebGL context could not be made again: " + error);
+    return;
+  }
+  contextLost_ = false;
+  ++restores_;
+}
+
+void WebPlatform::CanvasDevice::Render(const DrawList& list) {
+  if (platform->contextLost_ || !platform->renderer_) return;
+  platform->renderer_->Render(list);
+  ++frames;
+}
+
+bool WebPlatform::WriteScreenshot(const DrawList& list, const std::filesystem::path& png,
+                                  std::string* error) {
+  if (contextLost_ || !renderer_) {
+    if (error) *error = "the page has no WebGL context now";
+    return false;
+  }
+  renderer_->Render(list);
+  RgbaImage image;
+  if (!renderer_->ReadPixels(list.width, list.height, image)) {
+    if (error) *error = "the frame could not be read back";
+    return false;
+  }
+  return WritePng(png.string(), image, error);
+}
+
+}  // namespace eng

@@ -1,0 +1,99 @@
+#pragma once
+// The browser platform: a canvas with a WebGL 1 context that the shared GL renderer draws
+// into, at the device's pixel ratio; the frame delta measured with the page's clock
+// (clamped, see FrameClock); touches and the mouse as pointers at points (WebPointerInput);
+// keys by name; a hidden page as the background; web pages opened in a new tab; and the
+// persistent data folder kept in the browser's storage (IndexedDB).
+//
+// A phone's browser may close or kill a hidden tab without running anything, and a hidden
+// page gets no animation frames: so going to the background (the store saves) and writing
+// the storage back happen in the `visibilitychange` and `pagehide` handlers themselves, not
+// at the next frame. Storage is also written back after every save (FlushStorage), and with
+// SaveChangesAtOnce a changed store (a slider moved, a toggle set) is saved as soon as no
+// finger is down, since a tab killed later would lose what the store held in memory only.
+//
+// A lost WebGL context draws nothing until the browser restores it; then a new renderer
+// loads every picture again from its file.
+//
+// Limitations: sound and video go to the engine's recorded devices. Emscripten only.
+#include <memory>
+#include <string>
+
+#include "Engine/Backends/Gl/GlRenderer.h"
+#include "Engine/Backends/Sdl/FrameClock.h"
+#include "Engine/Backends/Web/WebPointerInput.h"
+#include "Engine/Core/Application.h"
+#include "Engine/Session/Platform.h"
+
+namespace eng {
+
+// Web pages in a new tab; refuses everything but http and https.
+class WebUrlOpener : public UrlOpener {
+ public:
+  bool Open(const std::string& url) override;
+};
+
+class WebPlatform : public Platform {
+ public:
+  // `fontFiles`: the renderer's fonts, in the page's virtual file system.
+  explicit WebPlatform(std::vector<std::string> fontFiles, std::string canvas = "#canvas");
+  ~WebPlatform() override;
+  WebPlatform(const WebPlatform&) = delete;
+  WebPlatform& operator=(const WebPlatform&) = delete;
+
+  // Makes the WebGL context and listens to the page; false with a message when the browser
+  // gives no WebGL.
+  bool Open(std::string* error);
+  // The session that hidden-page handlers act on at once (not owned; null: none).
+  void Attach(AppSession* session) { session_ = session; }
+  // Off for scripted runs: their store lives in memory, and their trace is the headless one.
+  void SaveChangesAtOnce(bool on) { saveChangesAtOnce_ = on; }
+
+  ScreenInfo screen() const override { return screen_; }
+  double FrameDelta() override;
+  void PumpEvents(AppSession& session) override;
+  RenderDevice* render() override { return &device_; }
+  UrlOpener* urlOpener() override { return &opener_; }
+  bool WriteScreenshot(const DrawList& list, const std::filesystem::path& png,
+                       std::string* error) override;
+  void FlushStorage() override;
+
+  int64_t framesDrawn() const { return device_.frames; }
+  int contextRestores() const { return restores_; }
+
+  // Called by the page's handlers.
+  void OnHidden(bool hidden);
+  void OnContextLost();
+  void OnContextRestored();
+  void OnKey(bool down, const std::string& key);
+  WebPointerInput& pointers() { return pointers_; }
+  const std::string& canvas() const { return canvas_; }
+
+ private:
+  struct CanvasDevice : RenderDevice {
+    void Render(const DrawList& list) override;
+    WebPlatform* platform = nullptr;
+    int64_t frames = 0;
+  };
+  bool MakeContext(std::string* error);
+  void UpdateScreen();
+  void Deliver(AppSession& session, const PlatformEvent& event);
+
+  std::vector<std::string> fontFiles_;
+  std::string canvas_;
+  int context_ = 0;
+  bool contextLost_ = false;
+  int restores_ = 0;
+  std::unique_ptr<GlRenderer> renderer_;
+  CanvasDevice device_;
+  WebUrlOpener opener_;
+  FrameClock clock_;
+  WebPointerInput pointers_;
+  std::vector<PlatformEvent> keys_;
+  ScreenInfo screen_;
+  AppSession* session_ = nullptr;
+  bool listening_ = false;
+  bool saveChangesAtOnce_ = false;
+};
+
+}  // namespace eng

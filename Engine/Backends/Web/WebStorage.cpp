@@ -1,0 +1,74 @@
+#include "Engine/Backends/Web/WebStorage.h"
+
+#include <emscripten.h>
+
+namespace {
+
+void (*g_ready)(bool) = nullptr;
+
+// clang-format off
+EM_JS(void, riseeye_mount_persistent, (const char* folder), {
+  var path = UTF8ToString(folder);
+  var state = Module.riseeyeStorage = Module.riseeyeStorage ||
+      {mounted: false, busy: false, again: false, flushes: 0, failures: 0};
+  try {
+    FS.mkdirTree(path);
+    FS.mount(IDBFS, {}, path);
+  } catch (e) {
+    console.warn('riseeye: the data folder ' + path + ' cannot be kept in the browser: ' + e);
+    _riseeye_web_storage_ready(0);
+    return;
+  }
+  FS.syncfs(true, function(err) {
+    if (err) console.warn('riseeye: the saved settings could not be read: ' + err);
+    state.mounted = true;
+    _riseeye_web_storage_ready(err ? 0 : 1);
+  });
+});
+
+EM_JS(void, riseeye_flush_persistent, (), {
+  var state = Module.riseeyeStorage;
+  if (!state || !state.mounted) return;
+  if (state.busy) {
+    state.again = true;
+    return;
+  }
+  var write = function() {
+    state.busy = true;
+    FS.syncfs(false, function(err) {
+      state.busy = false;
+      if (err) {
+        state.failures++;
+        console.warn('riseeye: the settings could not be written to the browser: ' + err);
+      } else {
+        state.flushes++;
+      }
+      if (state.again) {
+        state.again = false;
+        write();
+      }
+    });
+  };
+  write();
+});
+// clang-format on
+
+}  // namespace
+
+extern "C" EMSCRIPTEN_KEEPALIVE void riseeye_web_storage_ready(int ok) {
+  if (auto ready = g_ready) {
+    g_ready = nullptr;
+    ready(ok != 0);
+  }
+}
+
+namespace eng {
+
+void MountPersistentFolder(const std::string& folder, void (*ready)(bool ok)) {
+  g_ready = ready;
+  riseeye_mount_persistent(folder.c_str());
+}
+
+void FlushPersistentFolders() { riseeye_flush_persistent(); }
+
+}  // namespace eng

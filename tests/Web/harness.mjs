@@ -1,0 +1,314 @@
+// What the page's tests share: a static file server on localhost for the page's folder (and
+// the test's own files), Debian's chromium found on PATH, and a phone-like page.
+import {execFileSync} from 'node:child_process';
+import {createReadStream, existsSync, statSync} from 'node:fs';
+import {createServer} from 'node:http';
+import path from 'node:path';
+
+import {chromium} from 'playwright-core';
+
+const kTypes = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
+  '.json': 'application/json', '.webmanifest': 'application/manifest+json',
+  '.png': 'image/png', '.txt': 'text/plain; charset=utf-8', '.data': 'application/octet-stream',
+};
+
+// Serves each URL prefix from its folder; anything outside the folders is 404. Responses may
+// be cached by the browser for a day, so a second load shows a warm cache.
+export async function serve(roots) {
+  const server = createServer((request, response) => {
+    const url = new URL(request.url, 'http://localhost');
+    const pathname = decodeURIComponent(url.pathname);
+    for (const [prefix, folder] of Object.entries(roots)) {
+      if (!pathname.startsWith(prefix)) continue;
+      const relative = pathname.slice(prefix.length) || 'index.html';
+      const file = path.resolve(folder, relative);
+      if (!file.startsWith(path.resolve(folder) + path.sep) || !existsSync(file) ||
+          !statSync(file).isFile()) {
+        break;
+      }
+      response.writeHead(200, {
+        'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream',
+        'Content-Length': statSync(file).size,
+        'Cache-Control': 'max-age=86400',
+      });
+      createReadStream(file).pipe(response);
+      return;
+    }
+    response.writeHead(404).end();
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return {server, origin: `http://127.0.0.1:${server.address().port}`};
+}
+
+export function findChromium() {
+  for (const name of ['chromium', 'chromium-browser']) {
+    try {
+      return execFileSync('sh', ['-c', `command -v ${name}`]).toString().trim();
+    } catch {
+      // not this one
+    }
+  }
+  throw new Error('no chromium on PATH (scripts/setup installs Debian\'s chromium)');
+}
+
+export function browserArgs() {
+  const args = ['--use-gl=angle', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+                '--autoplay-policy=no-user-gesture-required'];
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  return args;
+}
+
+export async function launch() {
+  return chromium.launch({executablePath: findChromium(), args: browserArgs()});
+}
+
+// A phone in portrait: 390 x 844 CSS pixels at a pixel ratio of 2, touch screen.
+export const kPhone = {
+  viewport: {width: 390, height: 844}, deviceScaleFactor: 2, isMobile: true, hasTouch: true,
+};
+
+// Every console line and page error, for the test's messages.
+export function record(page) {
+  const lines = [];
+  page.on('console', (message) => lines.push(`${message.type()}: ${message.text()}`));
+  page.on('pageerror', (error) => lines.push(`pageerror: ${error.message}`));
+  return lines;
+}
+
+export async function waitForState(page, states, timeout = 60000) {
+  await page.waitForFunction(
+      (wanted) => window.riseeyePage && wanted.includes(window.riseeyePage.state), states,
+      {timeout});
+  return page.evaluate(() => window.riseeyePage);
+}
+
+// The draw list as the page last drew it, with the WebGL canvas's pixels of the same frame
+// (read in the animation frame right after the app's own, before the browser clears it).
+export async function frameAndPixels(page) {
+  return page.evaluate(() => new Promise((resolve) => setTimeout(() => requestAnimationFrame(() => {
+    const snapshot = JSON.parse(Module.ccall('riseeye_web_snapshot', 'string', [], []));
+    const gl = GL.currentContext.GLctx;
+    const width = gl.drawingBufferWidth, height = gl.drawingBufferHeight;
+    const pixels = new Uint8Array(width * height * 4);
+    gl.readPixels(0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, pixels);
+    window.riseeyeLastPixels = {width, height, pixels};
+    resolve(snapshot);
+  }), 0)));
+}
+
+export function itemOf(snapshot, object, kind) {
+  return snapshot.items.find((item) => item.object === object && (!kind || item.kind === kind));
+}
+
+// The centre of an item's rectangle in CSS pixels (the snapshot's are the canvas's).
+export function centreOf(item, ratio = kPhone.deviceScaleFactor) {
+  const r = item.rect;
+  return {x: (r.x + r.width / 2) / ratio, y: (r.y + r.height / 2) / ratio};
+}
+
+// Fingers on the page through the browser's own touch input (as a phone's screen sends
+// them), at CSS pixels.
+export async function fingers(page) {
+  const cdp = await page.context().newCDPSession(page);
+  const send = (type, points) => cdp.send('Input.dispatchTouchEvent', {type, touchPoints: points});
+  const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  return {
+    async tap({x, y}) {
+      await send('touchStart', [{x, y, id: 1}]);
+      await pause(60);
+      await send('touchEnd', []);
+    },
+    async drag(from, to, steps = 6) {
+      await send('touchStart', [{x: from.x, y: from.y, id: 1}]);
+      for (let i = 1; i <= steps; ++i) {
+        await pause(30);
+        const f = i / steps;
+        await send('touchMove',
+                   [{x: from.x + (to.x - from.x) * f, y: from.y + (to.y - from.y) * f, id: 1}]);
+      }
+      await pause(60);
+      await send('touchEnd', []);
+    },
+  };
+}
+
+// Waits until the browser's storage holds every write asked for so far.
+export async function storageSettled(page, writesBefore) {
+  await page.waitForFunction((before) => {
+    const s = Module.riseeyeStorage;
+    return s && !s.busy && !s.again && s.flushes > before;
+  }, writesBefore, {timeout: 10000});
+}
+
+export function storageWrites(page) {
+  return page.evaluate(() => (Module.riseeyeStorage ? Module.riseeyeStorage.flushes : 0));
+}
+
+// Page-side helpers of the picture checks: a source PNG's pixels, and where a screen point
+// falls in an item's quad (u right, v down, 0 to 1 inside).
+async function installPictureHelpers(page) {
+  await page.evaluate(() => {
+    if (window.riseeyeTest) return;
+    const pictures = new Map();
+    window.riseeyeTest = {
+      async picture(url) {
+        if (!pictures.has(url)) {
+          const image = new Image();
+          image.src = url;
+          await image.decode();
+          const canvas = document.createElement('canvas');
+          canvas.width = image.naturalWidth;
+          canvas.height = image.naturalHeight;
+          const context = canvas.getContext('2d');
+          context.drawImage(image, 0, 0);
+          pictures.set(url, {width: canvas.width, height: canvas.height,
+                             data: context.getImageData(0, 0, canvas.width, canvas.height).data});
+        }
+        return pictures.get(url);
+      },
+      inQuad(item, x, y) {
+        const [o, r, , d] = item.corners;
+        const ax = r[0] - o[0], ay = r[1] - o[1], bx = d[0] - o[0], by = d[1] - o[1];
+        const det = ax * by - ay * bx;
+        if (!det) return null;
+        return {u: ((x - o[0]) * by - (y - o[1]) * bx) / det,
+                v: (ax * (y - o[1]) - ay * (x - o[0])) / det};
+      },
+    };
+  });
+}
+
+// How many points of a grid over `object`'s picture (read from its source PNG) show the
+// picture's colour, times the item's colour, on the canvas of the last frameAndPixels.
+// Points under a later item of the same frame are left out (counted as `covered`), and so are
+// transparent ones, those near an edge of the picture's own colours and those its mask hides.
+export async function matchPicture(page, snapshot, object, sourceUrl, grid = 24) {
+  await installPictureHelpers(page);
+  return page.evaluate(async ({snapshot, object, sourceUrl, grid}) => {
+    const index = snapshot.items.findIndex((item) => item.object === object);
+    if (index < 0) return {error: `${object} is not drawn`};
+    const item = snapshot.items[index];
+    const {picture, inQuad} = window.riseeyeTest;
+    const canvas = await picture(sourceUrl);
+    const source = canvas.data;
+    // The stencil rule: masks drawn before the item mark where their picture's alpha reaches
+    // their cutoff; an item "inside" shows only there, "outside" only elsewhere. Points near
+    // a mask's cutoff are left out, as edges are.
+    const masks = [];
+    if (item.mask !== 'none') {
+      for (const m of snapshot.items.slice(0, index).filter((other) => other.kind === 'mask')) {
+        masks.push({item: m, mask: await picture(sourceUrl.replace(item.sprite, m.sprite))});
+      }
+    }
+    const maskAt = (x, y) => {  // 1 marked, 0 not, null too close to call
+      let marked = 0;
+      for (const {item: m, mask} of masks) {
+        const at = inQuad(m, x, y);
+        if (!at || at.u < 0 || at.v < 0 || at.u >= 1 || at.v >= 1) continue;
+        const w = mask.width, h = mask.height;
+        const alpha = mask.data[(Math.floor(at.v * h) * w + Math.floor(at.u * w)) * 4 + 3] / 255;
+        if (Math.abs(alpha - m.alphaCutoff) < 0.15) return null;
+        if (alpha >= m.alphaCutoff) marked = 1;
+      }
+      return marked;
+    };
+    const {width, height, pixels} = window.riseeyeLastPixels;
+    const [tl, tr, , bl] = item.corners;
+    // Around an edge the screen's filtering mixes neighbours: compare where the picture is the
+    // same for a screen pixel and more in every direction.
+    const reach = Math.ceil(canvas.width / Math.max(1, Math.hypot(tr[0] - tl[0], tr[1] - tl[1]))) + 1;
+    const flat = (sx, sy) => {
+      const centre = (sy * canvas.width + sx) * 4;
+      for (let dy = -reach; dy <= reach; ++dy) {
+        for (let dx = -reach; dx <= reach; ++dx) {
+          const x = Math.min(canvas.width - 1, Math.max(0, sx + dx));
+          const y = Math.min(canvas.height - 1, Math.max(0, sy + dy));
+          const p = (y * canvas.width + x) * 4;
+          if (source[p + 3] < 255) return false;
+          for (let c = 0; c < 3; ++c) {
+            if (Math.abs(source[p + c] - source[centre + c]) > 8) return false;
+          }
+        }
+      }
+      return true;
+    };
+    const later = snapshot.items.slice(index + 1).filter((other) => other.kind !== 'mask');
+    let compared = 0, matched = 0, covered = 0;
+    const coveredBy = new Set();
+    const misses = [];
+    for (let j = 0; j < grid; ++j) {
+      for (let i = 0; i < grid; ++i) {
+        const u = (i + 0.5) / grid, v = (j + 0.5) / grid;
+        const sx = Math.floor(u * canvas.width), sy = Math.floor(v * canvas.height);
+        const s = (sy * canvas.width + sx) * 4;
+        if (!flat(sx, sy)) continue;  // only where the picture is opaque and even
+        const x = tl[0] + u * (tr[0] - tl[0]) + v * (bl[0] - tl[0]);
+        const y = tl[1] + u * (tr[1] - tl[1]) + v * (bl[1] - tl[1]);
+        const under = later.find((o) => x >= o.rect.x - 2 && x <= o.rect.x + o.rect.width + 2 &&
+                                        y >= o.rect.y - 2 && y <= o.rect.y + o.rect.height + 2);
+        if (under) {
+          ++covered;
+          coveredBy.add(under.object);
+          continue;
+        }
+        if (item.mask !== 'none') {
+          const marked = maskAt(x, y);
+          if (marked === null || marked !== (item.mask === 'inside' ? 1 : 0)) continue;
+        }
+        const px = Math.floor(x), py = height - 1 - Math.floor(y);  // GL rows start at the bottom
+        if (px < 0 || py < 0 || px >= width || py >= height) continue;
+        const p = (py * width + px) * 4;
+        ++compared;
+        let ok = true;
+        for (let c = 0; c < 3; ++c) {
+          const want = Math.min(255, source[s + c] * item.color[c]);
+          if (Math.abs(pixels[p + c] - want) > 24) ok = false;
+        }
+        if (ok) ++matched;
+        else if (misses.length < 5) misses.push({x, y, got: Array.from(pixels.slice(p, p + 3))});
+      }
+    }
+    return {compared, matched, covered, coveredBy: [...coveredBy], misses};
+  }, {snapshot, object, sourceUrl, grid});
+}
+
+// The canvas's pixels down the vertical centre line of `object`'s quad, at `vs` (fractions of
+// its height from the top), where no later item of the frame shows anything over it (a later
+// picture counts only where it is not fully transparent): [{v, pixel}].
+export async function visibleDownCentre(page, snapshot, object, vs) {
+  await installPictureHelpers(page);
+  return page.evaluate(async ({snapshot, object, vs}) => {
+    const {picture, inQuad} = window.riseeyeTest;
+    const index = snapshot.items.findIndex((item) => item.object === object);
+    const item = snapshot.items[index];
+    const hides = async (other, x, y) => {
+      const at = inQuad(other, x, y);
+      if (!at || at.u < -0.01 || at.v < -0.01 || at.u > 1.01 || at.v > 1.01) return false;
+      if (!other.sprite) return true;
+      const p = await picture(`/source/${other.sprite}.png`);
+      for (let dy = -3; dy <= 3; ++dy) {
+        for (let dx = -3; dx <= 3; ++dx) {
+          const sx = Math.min(p.width - 1, Math.max(0, Math.floor(at.u * p.width) + dx));
+          const sy = Math.min(p.height - 1, Math.max(0, Math.floor(at.v * p.height) + dy));
+          if (p.data[(sy * p.width + sx) * 4 + 3] > 0) return true;
+        }
+      }
+      return false;
+    };
+    const {width, height, pixels} = window.riseeyeLastPixels;
+    const later = snapshot.items.slice(index + 1).filter((other) => other.kind !== 'mask');
+    const out = [];
+    for (const v of vs) {
+      const [tl, tr, , bl] = item.corners;
+      const x = tl[0] + 0.5 * (tr[0] - tl[0]) + v * (bl[0] - tl[0]);
+      const y = tl[1] + 0.5 * (tr[1] - tl[1]) + v * (bl[1] - tl[1]);
+      let hidden = false;
+      for (const other of later) hidden = hidden || await hides(other, x, y);
+      if (hidden) continue;
+      const p = ((height - 1 - Math.floor(y)) * width + Math.floor(x)) * 4;
+      out.push({v, pixel: Array.from(pixels.slice(p, p + 3))});
+    }
+    return out;
+  }, {snapshot, object, vs});
+}

@@ -1,0 +1,306 @@
+// The page on a phone: Debian's headless chromium, driven as a phone in portrait (touch,
+// pixel ratio 2), against the page's folder served on localhost. Run by scripts/test after
+// the web build; RISEEYE_WEB_SITE names the folder and RISEEYE_HOST_APP the host build's app
+// (for the headless trace the page's trace is compared with).
+import assert from 'node:assert/strict';
+import {execFileSync, spawn} from 'node:child_process';
+import {mkdtempSync, rmSync, writeFileSync} from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import {after, before, describe, test} from 'node:test';
+import {fileURLToPath} from 'node:url';
+
+import {chromium} from 'playwright-core';
+
+import {browserArgs, centreOf, findChromium, fingers, frameAndPixels, itemOf, kPhone,
+        launch, matchPicture, record, serve, storageSettled, storageWrites,
+        visibleDownCentre, waitForState} from './harness.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const repo = path.resolve(here, '../..');
+const site = process.env.RISEEYE_WEB_SITE || path.join(repo, 'build/web/site');
+const hostApp = process.env.RISEEYE_HOST_APP || path.join(repo, 'build/dev/App/riseeye');
+const scratch = mkdtempSync(path.join(os.tmpdir(), 'riseeye-web-'));
+
+let server, origin, browser;
+
+before(async () => {
+  ({server, origin} = await serve({
+    '/source/': path.join(site, '../web-stage/app/Resources'),
+    '/test/': scratch,
+    '/': site,
+  }));
+  browser = await launch();
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+  rmSync(scratch, {recursive: true, force: true});
+});
+
+async function openPhonePage(query = '') {
+  const context = await browser.newContext(kPhone);
+  const page = await context.newPage();
+  const lines = record(page);
+  await page.goto(`${origin}/${query}`);
+  const state = await waitForState(page, ['running', 'failed', 'done']);
+  assert.notEqual(state.state, 'failed', `${state.error}\n${lines.join('\n')}`);
+  return {context, page, lines};
+}
+
+// Frames until `ready(snapshot)` holds (the scene animates in real time).
+async function frameWhen(page, ready, what, timeout = 8000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const snapshot = await frameAndPixels(page);
+    if (ready(snapshot)) return snapshot;
+    if (Date.now() > end) assert.fail(`${what} never came`);
+    await page.waitForTimeout(100);
+  }
+}
+
+// The figure's own picture (its cape and mask are parts of it).
+const figureOf = (snapshot) => snapshot.items.find(
+    (item) => /^\/World\/Device\/CharPos\/[^/]+$/.test(item.object) && item.kind === 'sprite');
+
+describe('the page on a phone', () => {
+  test('a tap opens the device, a press shows the figure; device, lens and figure are drawn',
+       async () => {
+    const {context, page, lines} = await openPhonePage();
+    const touch = await fingers(page);
+    let snapshot = await frameAndPixels(page);
+    // 390 x 844 CSS pixels at a ratio of 2.
+    assert.deepEqual(snapshot.screen, {width: 780, height: 1688});
+    const putAway = itemOf(snapshot, '/World/Device/Img').rect;
+    assert.ok(putAway.y + putAway.height <= 0, 'the device starts put away, above the screen');
+
+    await touch.tap(centreOf(itemOf(snapshot, '/Canvas/OpenDevice', 'image')));
+    snapshot = await frameWhen(page, (s) => itemOf(s, '/World/Device/Img/Button'), 'the device');
+    await page.waitForTimeout(800);  // the opening's own movement ends
+    snapshot = await frameAndPixels(page);
+    await touch.tap(centreOf(itemOf(snapshot, '/World/Device/Img/Button')));
+    // The entrance: the figure fades in inside a growing helmet mask, then shows whole, with a
+    // shine over it for a moment.
+    snapshot = await frameWhen(page, (s) => figureOf(s)?.color[3] >= 0.999 &&
+                                            figureOf(s).mask === 'none' &&
+                                            !s.items.some((item) => item.object.endsWith('/Shine')),
+                               'the whole figure');
+
+    const body = itemOf(snapshot, '/World/Device/Img');
+    const device = await matchPicture(page, snapshot, body.object, `/source/${body.sprite}.png`);
+    assert.ok(device.compared >= 50, JSON.stringify(device));
+    assert.ok(device.matched / device.compared >= 0.95, `device: ${JSON.stringify(device)}`);
+
+    const figure = figureOf(snapshot);
+    const drawn = await matchPicture(page, snapshot, figure.object, `/source/${figure.sprite}.png`);
+    assert.ok(drawn.compared >= 30, JSON.stringify(drawn));
+    assert.ok(drawn.matched / drawn.compared >= 0.95, `figure: ${JSON.stringify(drawn)}`);
+
+    // The lens: a disc of 0.72 of the quad's size, in a gradient from colour A at the quad's
+    // bottom edge to B at its top, each channel shown up to 1. Read down the disc's vertical
+    // centre line, where the eye over it leaves it bare, it shows the mix for that height.
+    const lens = itemOf(snapshot, '/World/Device/Img/Lens');
+    const {_GradientColorA: a, _GradientColorB: b} = lens.material.colors;
+    const shown = (v) => [0, 1, 2].map((c) => 255 * Math.min(1, a[c] * v + b[c] * (1 - v)));
+    const vs = Array.from({length: 67}, (_, i) => 0.17 + i * 0.01);  // inside the disc
+    const bare = await visibleDownCentre(page, snapshot, lens.object, vs);
+    assert.ok(bare.length >= 2, `the lens shows through: ${JSON.stringify(bare)}`);
+    const top = bare[0], bottom = bare[bare.length - 1];
+    assert.ok(bottom.v - top.v >= 0.4, `bare at ${top.v} and ${bottom.v} only`);
+    assert.ok(shown(top.v).some((v, c) => Math.abs(v - shown(bottom.v)[c]) > 40),
+              `the press shows two colours: ${a} and ${b}`);
+    for (const {v, pixel} of [top, bottom]) {
+      assert.ok(pixel.every((got, c) => Math.abs(got - shown(v)[c]) <= 24),
+                `lens at ${v}: ${pixel} for ${shown(v).map(Math.round)}`);
+    }
+    assert.deepEqual(lines.filter((l) => l.startsWith('pageerror')), []);
+    await context.close();
+  });
+
+  test('a tap is one press, whatever mouse events follow it; the mouse presses too', async () => {
+    const {context, page, lines} = await openPhonePage();
+    const touch = await fingers(page);
+    let snapshot = await frameAndPixels(page);
+    await touch.tap(centreOf(itemOf(snapshot, '/Canvas/OpenDevice', 'image')));
+    snapshot = await frameWhen(page, (s) => itemOf(s, '/World/Device/Img/Button'), 'the device');
+    await page.waitForTimeout(800);
+    snapshot = await frameAndPixels(page);
+    const button = centreOf(itemOf(snapshot, '/World/Device/Img/Button'));
+    const presses = () => lines.filter((l) => l.endsWith('[info] short')).length;
+
+    await touch.tap(button);
+    // What a browser that makes up mouse events from a tap would send right after it.
+    await page.mouse.click(button.x, button.y);
+    await page.waitForTimeout(300);
+    assert.equal(presses(), 1, lines.join('\n'));
+
+    await page.waitForTimeout(1200);  // a mouse press long after the last touch is a press
+    await page.mouse.click(button.x, button.y);
+    await page.waitForTimeout(300);
+    assert.equal(presses(), 2, lines.join('\n'));
+    await context.close();
+  });
+
+  test('a script played in the page gives the headless trace of the same script', async () => {
+    const script = [
+      'frames 1',
+      'click /Canvas/OpenDevice',
+      'wait 1',
+      'press /World/Device/Img/Button',
+      'release',
+      'get /World/Device/Img/Lens Material._GradientColorA',
+      'wait 1.5',
+      'get @VessaRiseEye VessaRiseEye.Trans',
+      'touch 390 700',
+      'frames 3',
+      'lift',
+      'click /Canvas/SettingsButton',
+      'slide /Canvas/Settings/Panel/VolumeSlider 0.3',
+      'click /Canvas/Settings/Panel/SkyNight',
+      'background on',
+      'frames 2',
+      'background off',
+      'wait 0.5',
+      'echo end',
+    ].join('\n') + '\n';
+    writeFileSync(path.join(scratch, 'trace.txt'), script);
+    const data = mkdtempSync(path.join(scratch, 'data-'));
+    const headless = execFileSync(hostApp, [
+      '--headless', '--screen', '780x1688', '--data-dir', data, '--script',
+      path.join(scratch, 'trace.txt'), '--trace', '-',
+    ]).toString().trim().split('\n');
+    assert.ok(headless.length > 20, headless.join('\n'));
+
+    const {context, page, lines} = await openPhonePage('?script=/test/trace.txt');
+    const state = await waitForState(page, ['done', 'failed'], 60000);
+    assert.equal(state.state, 'done', `${state.error}\n${lines.join('\n')}`);
+    const traced = lines.filter((l) => l.startsWith('log: {')).map((l) => l.slice(5));
+    assert.deepEqual(traced, headless);
+    await context.close();
+  });
+
+  test('a lost WebGL context comes back drawn, every picture with it', async () => {
+    const {context, page, lines} = await openPhonePage();
+    let snapshot = await frameAndPixels(page);
+    const background = itemOf(snapshot, '/BackCanvas/Background');
+    const source = `/source/${background.sprite}.png`;
+    const before = await matchPicture(page, snapshot, background.object, source);
+    assert.ok(before.matched / before.compared >= 0.95, JSON.stringify(before));
+
+    await page.evaluate(() => {
+      window.riseeyeLoseContext = GL.currentContext.GLctx.getExtension('WEBGL_lose_context');
+      window.riseeyeLoseContext.loseContext();
+    });
+    await page.waitForTimeout(300);
+    const framesWhileLost = await page.evaluate(() => Module.ccall('riseeye_web_frames', 'number'));
+    await page.waitForTimeout(300);
+    assert.equal(await page.evaluate(() => Module.ccall('riseeye_web_frames', 'number')),
+                 framesWhileLost, 'nothing is drawn into a lost context');
+
+    await page.evaluate(() => window.riseeyeLoseContext.restoreContext());
+    await page.waitForFunction(() => Module.ccall('riseeye_web_restores', 'number') === 1);
+    await page.waitForTimeout(300);
+    snapshot = await frameAndPixels(page);
+    const again = await matchPicture(page, snapshot, background.object, source);
+    assert.ok(again.matched / again.compared >= 0.95, `after the restore: ${JSON.stringify(again)}`);
+    assert.deepEqual(lines.filter((l) => l.startsWith('pageerror')), []);
+    await context.close();
+  });
+});
+
+// A browser of our own with a profile on disk, so its storage outlives it; killed with
+// SIGKILL, so the page runs no unload, pagehide or visibility handler at all.
+async function startProfileBrowser(profile) {
+  const child = spawn(findChromium(), [
+    ...browserArgs(), '--headless=new', `--user-data-dir=${profile}`, '--remote-debugging-port=0',
+    '--no-first-run', '--no-default-browser-check', 'about:blank',
+  ], {stdio: ['ignore', 'ignore', 'pipe']});
+  const endpoint = await new Promise((resolve, reject) => {
+    let text = '';
+    child.stderr.on('data', (chunk) => {
+      text += chunk;
+      const m = /DevTools listening on (ws:\/\/\S+)/.exec(text);
+      if (m) resolve(m[1]);
+    });
+    child.on('exit', () => reject(new Error(`chromium ended: ${text}`)));
+  });
+  const connected = await chromium.connectOverCDP(endpoint);
+  const context = connected.contexts()[0];
+  const page = context.pages()[0] || await context.newPage();
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Emulation.setDeviceMetricsOverride',
+                 {width: 390, height: 844, deviceScaleFactor: 2, mobile: true});
+  await cdp.send('Emulation.setTouchEmulationEnabled', {enabled: true});
+  const lines = record(page);
+  return {child, connected, page, lines};
+}
+
+async function settingsShown(page) {
+  return {
+    background: itemOf(await frameAndPixels(page), '/BackCanvas/Background').sprite,
+    volumeFill: await (async () => {
+      const touch = await fingers(page);
+      const s = await frameAndPixels(page);
+      await touch.tap(centreOf(itemOf(s, '/Canvas/SettingsButton', 'image')));
+      const open = await frameWhen(page, (x) => itemOf(x, '/Canvas/Settings/Panel/VolumeSlider/Fill'),
+                                   'the settings');
+      return Math.round(itemOf(open, '/Canvas/Settings/Panel/VolumeSlider/Fill').rect.width);
+    })(),
+  };
+}
+
+// Chooses a background and drags the volume handle to `volume` of the track.
+async function chooseSettings(page, backgroundButton, volume) {
+  const touch = await fingers(page);
+  let s = await frameAndPixels(page);
+  if (!itemOf(s, '/Canvas/Settings/Panel')) {
+    await touch.tap(centreOf(itemOf(s, '/Canvas/SettingsButton', 'image')));
+    s = await frameWhen(page, (x) => itemOf(x, '/Canvas/Settings/Panel'), 'the settings');
+  }
+  const writes = await storageWrites(page);
+  await touch.tap(centreOf(itemOf(s, backgroundButton)));
+  await storageSettled(page, writes);
+  const picked = await storageWrites(page);
+  const track = itemOf(s, '/Canvas/Settings/Panel/VolumeSlider/Track').rect;
+  const handle = centreOf(itemOf(s, '/Canvas/Settings/Panel/VolumeSlider/Handle'));
+  const ratio = kPhone.deviceScaleFactor;
+  await touch.drag(handle, {x: (track.x + track.width * volume) / ratio, y: handle.y});
+  await storageSettled(page, picked);
+}
+
+test('the volume and the background survive a reload and a killed browser', async () => {
+  const profile = mkdtempSync(path.join(scratch, 'profile-'));
+  let browserA = await startProfileBrowser(profile);
+  try {
+    const {page, lines} = browserA;
+    await page.goto(`${origin}/`);
+    await waitForState(page, ['running']);
+    // The default volume 0.7 fills 0.7 of the 390-pixel track.
+    assert.deepEqual(await settingsShown(page), {background: 'Image/background/bg1', volumeFill: 273});
+
+    // The night sky, volume 0.3: 117 of 390 pixels.
+    await chooseSettings(page, '/Canvas/Settings/Panel/SkyNight', 0.3);
+    await page.reload();
+    await waitForState(page, ['running']);
+    assert.deepEqual(await settingsShown(page),
+                     {background: 'Image/background/sky.night', volumeFill: 117}, lines.join('\n'));
+
+    // The second picture, volume 0.5 (195 pixels), then the browser is killed.
+    await chooseSettings(page, '/Canvas/Settings/Panel/Bg2', 0.5);
+  } finally {
+    browserA.child.kill('SIGKILL');
+    await new Promise((resolve) => browserA.child.once('exit', resolve));
+  }
+  const browserB = await startProfileBrowser(profile);
+  try {
+    await browserB.page.goto(`${origin}/`);
+    await waitForState(browserB.page, ['running']);
+    assert.deepEqual(await settingsShown(browserB.page),
+                     {background: 'Image/background/bg2', volumeFill: 195},
+                     browserB.lines.join('\n'));
+  } finally {
+    await browserB.connected.close();
+    browserB.child.kill('SIGKILL');
+  }
+});
