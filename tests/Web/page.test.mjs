@@ -180,6 +180,32 @@ describe('the page on a phone', () => {
     await context.close();
   });
 
+  test('in landscape the portrait scene is whole and centred; the loading bar is gone', async () => {
+    const context = await browser.newContext({...kPhone, viewport: {width: 844, height: 390}});
+    const page = await context.newPage();
+    const lines = record(page);
+    await page.goto(`${origin}/`);
+    const state = await waitForState(page, ['running', 'failed']);
+    assert.equal(state.state, 'running', `${state.error}\n${lines.join('\n')}`);
+    const snapshot = await frameAndPixels(page);
+    // 390 CSS pixels high, 390 * 9 / 16 = 219.375 wide, at a ratio of 2: 439 x 780 pixels,
+    // (844 - 219.375) / 2 = 312.3 CSS pixels from the left.
+    assert.deepEqual(snapshot.screen, {width: 439, height: 780});
+    const box = await page.evaluate(() => {
+      const r = document.getElementById('canvas').getBoundingClientRect();
+      return {left: r.left, top: r.top, width: r.width, height: r.height};
+    });
+    assert.ok(Math.abs(box.left - 312.3) < 0.5 && box.top === 0 && box.height === 390,
+              JSON.stringify(box));
+    assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('loading')).display),
+                 'none');
+    // Every control of the bottom row is on the canvas.
+    const open = itemOf(snapshot, '/Canvas/OpenDevice', 'image').rect;
+    assert.ok(open.x >= 0 && open.x + open.width <= 439 && open.y + open.height <= 780,
+              JSON.stringify(open));
+    await context.close();
+  });
+
   test('a lost WebGL context comes back drawn, every picture with it', async () => {
     const {context, page, lines} = await openPhonePage();
     let snapshot = await frameAndPixels(page);
