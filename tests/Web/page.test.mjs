@@ -206,6 +206,42 @@ describe('the page on a phone', () => {
     await context.close();
   });
 
+  // A phone hides a page (another app, the lock button) and may end it later without a word:
+  // the page acts in the handler itself. The browser's own signals, as the page receives them.
+  const hideAndShow = [
+    {signal: 'visibilitychange', hide: () => {
+      Object.defineProperty(document, 'hidden', {configurable: true, get: () => true});
+      Object.defineProperty(document, 'visibilityState', {configurable: true, get: () => 'hidden'});
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, show: () => {
+      Object.defineProperty(document, 'hidden', {configurable: true, get: () => false});
+      Object.defineProperty(document, 'visibilityState', {configurable: true, get: () => 'visible'});
+      document.dispatchEvent(new Event('visibilitychange'));
+    }},
+    {signal: 'pagehide', hide: () => {
+      window.dispatchEvent(new PageTransitionEvent('pagehide', {persisted: true}));
+    }, show: () => {
+      window.dispatchEvent(new PageTransitionEvent('pageshow', {persisted: true}));
+    }},
+  ];
+  for (const {signal, hide, show} of hideAndShow) {
+    test(`${signal}: the page goes to the background at once and its storage is written`,
+         async () => {
+      const {context, page} = await openPhonePage();
+      const frames = () => page.evaluate(() => Module.ccall('riseeye_web_frames', 'number'));
+      const writes = await storageWrites(page);
+      await page.evaluate(hide);
+      await storageSettled(page, writes);  // the store saved, and written back, in the handler
+      const hidden = await frames();
+      await page.waitForTimeout(400);
+      assert.equal(await frames(), hidden, 'no frame runs in the background');
+      await page.evaluate(show);
+      await page.waitForFunction((n) => Module.ccall('riseeye_web_frames', 'number') > n + 5,
+                                 hidden);
+      await context.close();
+    });
+  }
+
   test('a lost WebGL context comes back drawn, every picture with it', async () => {
     const {context, page, lines} = await openPhonePage();
     let snapshot = await frameAndPixels(page);
