@@ -242,6 +242,46 @@ describe('the page on a phone', () => {
     });
   }
 
+  // The settings' link button, its address set by the script: web pages open in a new tab,
+  // anything else is refused with a warning and opens nothing.
+  const links = [
+    {url: 'https://example.com/riseeye', opens: true},
+    {url: 'HTTP://example.com/upper', opens: true},
+    {url: 'javascript:alert(1)', opens: false},
+    {url: 'file:///etc/passwd', opens: false},
+  ];
+  for (const {url, opens} of links) {
+    test(`the link button with ${url} ${opens ? 'opens a tab' : 'opens nothing'}`, async () => {
+      const name = `link-${links.findIndex((l) => l.url === url)}.txt`;
+      writeFileSync(path.join(scratch, name), [
+        'frames 1',
+        `set /Canvas/Settings/Panel/Link OpenWebPage.url ${JSON.stringify(JSON.stringify(url))}`,
+        'call /Canvas/Settings/Panel/Link OpenWebPage.Open',
+        'frames 10',
+      ].join('\n') + '\n');
+      const context = await browser.newContext(kPhone);
+      await context.route(/^https?:\/\/example\.com\//i, (route) => route.fulfill({body: 'a page'}));
+      const page = await context.newPage();
+      const lines = record(page);
+      const tabs = [];
+      page.on('popup', (popup) => tabs.push(popup));
+      await page.goto(`${origin}/?script=/test/${name}`);
+      const state = await waitForState(page, ['done', 'failed']);
+      assert.equal(state.state, 'done', `${state.error}\n${lines.join('\n')}`);
+      await page.waitForTimeout(300);
+      if (opens) {
+        assert.equal(tabs.length, 1, lines.join('\n'));
+        await tabs[0].waitForLoadState();
+        assert.equal(tabs[0].url().toLowerCase(), url.toLowerCase());
+        assert.equal(await tabs[0].evaluate(() => window.opener), null, 'the tab has no opener');
+      } else {
+        assert.equal(tabs.length, 0);
+        assert.ok(lines.some((l) => l.includes('Refused to open')), lines.join('\n'));
+      }
+      await context.close();
+    });
+  }
+
   test('a lost WebGL context comes back drawn, every picture with it', async () => {
     const {context, page, lines} = await openPhonePage();
     let snapshot = await frameAndPixels(page);

@@ -36,9 +36,12 @@ EM_JS(void, riseeye_canvas_box, (const char* selector, double* out), {
   for (var i = 0; i < values.length; i++) HEAPF64[(out >> 3) + i] = values[i];
 });
 
-EM_JS(void, riseeye_open_tab, (const char* url), {
-  var opened = window.open(UTF8ToString(url), '_blank', 'noopener,noreferrer');
-  if (!opened) console.warn('riseeye: the browser did not open a new tab');
+// The new tab gets no hold on this page (no opener).
+EM_JS(int, riseeye_open_tab, (const char* url), {
+  var opened = window.open(UTF8ToString(url), '_blank');
+  if (!opened) return 0;
+  opened.opener = null;
+  return 1;
 });
 
 // The page hides, or is being left: pagehide has no html5 callback of its own.
@@ -131,8 +134,8 @@ namespace eng {
 
 bool WebUrlOpener::Open(const std::string& url) {
   if (!IsWebAddress(url)) return false;
-  riseeye_open_tab(url.c_str());
-  return true;
+  // False when the browser's popup blocker kept the tab closed.
+  return riseeye_open_tab(url.c_str()) != 0;
 }
 
 WebPlatform::WebPlatform(std::vector<std::string> fontFiles, std::string canvas)
