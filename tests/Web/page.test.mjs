@@ -180,7 +180,7 @@ describe('the page on a phone', () => {
     await context.close();
   });
 
-  test('in landscape the portrait scene is whole and centred; the loading bar is gone', async () => {
+  test('in landscape the portrait scene is whole and centred; the loading bar filled and went', async () => {
     const context = await browser.newContext({...kPhone, viewport: {width: 844, height: 390}});
     const page = await context.newPage();
     const lines = record(page);
@@ -197,8 +197,11 @@ describe('the page on a phone', () => {
     });
     assert.ok(Math.abs(box.left - 312.3) < 0.5 && box.top === 0 && box.height === 390,
               JSON.stringify(box));
-    assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('loading')).display),
-                 'none');
+    const loading = await page.evaluate(() => {
+      const bar = document.getElementById('loading');
+      return {shown: getComputedStyle(bar).display, percent: bar.getAttribute('aria-valuenow')};
+    });
+    assert.deepEqual(loading, {shown: 'none', percent: '100'}, 'the bar was full, then went');
     // Every control of the bottom row is on the canvas.
     const open = itemOf(snapshot, '/Canvas/OpenDevice', 'image').rect;
     assert.ok(open.x >= 0 && open.x + open.width <= 439 && open.y + open.height <= 780,
