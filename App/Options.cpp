@@ -27,6 +27,8 @@ const char* HelpText() {
          "  --headless             run without a window\n"
          "  --script FILE          run a script of timed input (- for standard "
          "input)\n"
+         "  --record FILE          write what is done in the window as a script\n"
+         "                         (replays with --script at the same --fps)\n"
          "  --trace FILE           write the trace (- for standard output)\n"
          "  --trace-format F       jsonl (one JSON object per line) or text "
          "(for people)\n"
@@ -128,6 +130,8 @@ ParseResult ParseOptions(int argc, char** argv, Options& o, std::string* error) 
       o.session.dataDir = v;
     } else if (arg == "--script") {
       if (!value(o.script)) return ParseResult::Error;
+    } else if (arg == "--record") {
+      if (!value(o.record)) return ParseResult::Error;
     } else if (arg == "--trace") {
       if (!value(o.trace)) return ParseResult::Error;
       o.traceGiven = true;
@@ -183,6 +187,10 @@ ParseResult ParseOptions(int argc, char** argv, Options& o, std::string* error) 
     if (o.traceOptions.materials.empty()) o.traceOptions.materials.push_back(kLensPath);
     if (o.traceOptions.watches.empty()) o.traceOptions.watches.push_back(kFormKey);
   }
+  if (!o.record.empty() && !o.script.empty()) {
+    *error = "--record writes what a person does; it cannot run with --script";
+    return ParseResult::Error;
+  }
   if (!o.screenshot.empty() && o.frames == 0) {
     *error = "--screenshot needs --frames N (the frame to take)";
     return ParseResult::Error;
@@ -192,7 +200,7 @@ ParseResult ParseOptions(int argc, char** argv, Options& o, std::string* error) 
 }
 
 void PlayDemoWhenNoScript(Options& o) {
-  if (!o.script.empty() || o.frames > 0) return;
+  if (!o.script.empty() || o.frames > 0 || !o.record.empty()) return;
   o.script = (std::filesystem::path(o.session.scene).parent_path() / "demo.txt").string();
   if (!o.traceGiven) o.trace = "-";
   if (!o.formatGiven) o.traceFormat = eng::TraceFormat::Text;

@@ -14,6 +14,7 @@ struct Options {
   bool headless = false;  // --headless; also when no window can be opened
   std::string script;     // "-" for standard input; empty: none
   std::string trace;      // "-" for standard output; empty: none
+  std::string record;     // --record FILE: what is done in the window, as a script
   eng::TraceFormat traceFormat = eng::TraceFormat::Jsonl;
   // What a headless run lays out for, and the window's first size (--screen WxH).
   eng::ScreenInfo screen;

@@ -15,6 +15,7 @@
 #include "Engine/Core/Log.h"
 #include "Engine/Scene/TraceSampler.h"
 #include "Engine/Session/AppSession.h"
+#include "Engine/Session/InputRecorder.h"
 #include "Engine/Session/ScriptRunner.h"
 #include "Engine/Session/TraceWriter.h"
 #include "Timeline/TimelineBuilder.h"
@@ -157,6 +158,19 @@ int Run(riseeye::Options& options) {
   std::istream* script = nullptr;
   if (!options.script.empty() && !OpenInput("script", options.script, scriptFile, script)) return 2;
 
+  std::ofstream recordFile;
+  std::unique_ptr<eng::InputRecorder> recorder;
+  if (!options.record.empty()) {
+    recordFile.open(options.record, std::ios::binary | std::ios::trunc);
+    if (!recordFile) {
+      std::cerr << "riseeye: cannot write the recording to " << options.record << '\n';
+      return 2;
+    }
+    const eng::ScreenInfo screen = window ? window->screen() : options.screen;
+    recorder = std::make_unique<eng::InputRecorder>(recordFile, screen.width, screen.height,
+                                                    options.session.fps);
+  }
+
   eng::HeadlessPlatform headless(options.screen, options.session.fps);
   eng::Platform& platform = window ? static_cast<eng::Platform&>(*window) : headless;
   eng::AppSession session;
@@ -165,6 +179,7 @@ int Run(riseeye::Options& options) {
     std::cerr << "riseeye: " << error << '\n';
     return 2;
   }
+  session.AttachRecorder(recorder.get());
   eng::ScriptRunner runner(session);
   if (script) {
     runner.Play(*script, options.script == "-" ? "<stdin>" : options.script);
@@ -176,6 +191,12 @@ int Run(riseeye::Options& options) {
     session.Step(platform.FrameDelta());
   }
   session.AttachScript(nullptr);
+  session.AttachRecorder(nullptr);
+  if (recorder && !recorder->Finish()) {
+    std::cerr << "riseeye: cannot write the recording to " << options.record << '\n';
+    session.Shutdown();
+    return 2;
+  }
   if (!options.screenshot.empty() && !session.Snapshot(options.screenshot, &error)) {
     std::cerr << "riseeye: " << error << '\n';
     session.Shutdown();

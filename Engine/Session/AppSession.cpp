@@ -3,14 +3,17 @@
 #include "Engine/Audio/AudioDevice.h"
 #include "Engine/Core/Application.h"
 #include "Engine/Core/Trace.h"
+#include "Engine/Input/KeyBinding.h"
 #include "Engine/Render/DrawListBuilder.h"
 #include "Engine/Render/Snapshot.h"
 #include "Engine/Scene/AssetsRoot.h"
 #include "Engine/Scene/SceneLoader.h"
 #include "Engine/Scene/TraceSampler.h"
+#include "Engine/Session/InputRecorder.h"
 #include "Engine/Session/ScriptRunner.h"
 #include "Engine/Storage/AtomicFile.h"
 #include "Engine/Storage/DataFolder.h"
+#include "Engine/UI/EventSystem.h"
 #include "Engine/Video/MediaSystem.h"
 #include "Engine/Video/VideoDevice.h"
 #include "Engine/Video/VideoPlayer.h"
@@ -86,7 +89,12 @@ ScreenInfo AppSession::screen() const { return platform_ ? platform_->screen() :
 
 void AppSession::Step(double dt) {
   if (!started_) return;
+  if (recorder_) recorder_->BeginFrame();
   platform_->PumpEvents(*this);
+  if (recorder_) {
+    DeliverRecordedInput();
+    dt = fixedStep();
+  }
   if (script_) {
     if (!script_->BeforeFrame()) return;  // the script ended or failed: no more frames
     dt = fixedStep();
@@ -95,6 +103,59 @@ void AppSession::Step(double dt) {
   scene_->SetScreen(screen());
   scene_->Tick(dt);
   Render();
+}
+
+void AppSession::Deliver(const PlatformEvent& event) {
+  if (event.kind == PlatformEvent::None) return;
+  if (!recorder_) {
+    Apply(event);
+    return;
+  }
+  // A move that follows a move of the same pointer still waiting replaces it: the pointer is
+  // where it went last.
+  if (event.kind == PlatformEvent::PointerMove && !waitingInput_.empty() &&
+      waitingInput_.back().kind == PlatformEvent::PointerMove &&
+      waitingInput_.back().pointer == event.pointer) {
+    waitingInput_.back() = event;
+    return;
+  }
+  waitingInput_.push_back(event);
+}
+
+// Everything up to and including the first input that takes a frame, in the order it came.
+void AppSession::DeliverRecordedInput() {
+  while (!waitingInput_.empty()) {
+    const PlatformEvent event = waitingInput_.front();
+    waitingInput_.pop_front();
+    recorder_->Record(event);
+    Apply(event);
+    if (InputRecorder::TakesAFrame(event)) break;
+  }
+}
+
+void AppSession::Apply(const PlatformEvent& event) {
+  Scene* scene = scene_.get();
+  switch (event.kind) {
+    case PlatformEvent::PointerDown:
+      if (scene) scene->System<EventSystem>().PointerDownAt(event.x, event.y, event.pointer);
+      break;
+    case PlatformEvent::PointerMove:
+      if (scene) scene->System<EventSystem>().PointerMoveAt(event.x, event.y, event.pointer);
+      break;
+    case PlatformEvent::PointerUp:
+      if (scene) scene->System<EventSystem>().PointerUpAt(event.x, event.y, event.pointer);
+      break;
+    case PlatformEvent::KeyDown:
+      if (scene) scene->System<KeyboardSystem>().KeyDown(event.key);
+      break;
+    case PlatformEvent::KeyUp:
+      if (scene) scene->System<KeyboardSystem>().KeyUp(event.key);
+      break;
+    case PlatformEvent::Background: SetBackground(true); break;
+    case PlatformEvent::Foreground: SetBackground(false); break;
+    case PlatformEvent::Quit: RequestQuit(); break;
+    case PlatformEvent::None: break;
+  }
 }
 
 // Only a platform that draws pays for the draw list.

@@ -14,6 +14,7 @@
 // frames run), sound and video hold where they are, and the store saves at
 // once, since a phone may end the app there without any teardown.
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -22,10 +23,12 @@
 #include "Engine/Render/DrawList.h"
 #include "Engine/Resources/Resources.h"
 #include "Engine/Session/Platform.h"
+#include "Engine/Session/PlatformEvent.h"
 #include "Engine/Storage/KeyValueStore.h"
 
 namespace eng {
 
+class InputRecorder;
 class ScriptRunner;
 
 struct SessionOptions {
@@ -74,6 +77,15 @@ class AppSession {
   void AttachScript(ScriptRunner* script) { script_ = script; }
   ScriptRunner* script() const { return script_; }
 
+  // What the platform saw, delivered to the scene (pointers to the event system, keys to
+  // the keyboard system) or to the session (the background, quitting).
+  void Deliver(const PlatformEvent& event);
+  // While attached, what is delivered is recorded as a script, game time advances by
+  // exactly 1/fps a frame, and at most one input reaches the scene a frame (moves of one
+  // pointer in a row keep only the last), so the script plays back to the same trace. Not
+  // owned.
+  void AttachRecorder(InputRecorder* recorder) { recorder_ = recorder; }
+
   Scene* scene() { return scene_.get(); }
   KeyValueStore* prefs() { return prefs_.get(); }
   ResourceStore& resources() { return resources_; }
@@ -91,6 +103,8 @@ class AppSession {
   bool LoadScene(std::string* error);
   void EndScene();
   void Render();
+  void Apply(const PlatformEvent& event);
+  void DeliverRecordedInput();
 
   SessionOptions options_;
   Platform* platform_ = nullptr;
@@ -98,6 +112,8 @@ class AppSession {
   std::unique_ptr<KeyValueStore> prefs_;
   std::unique_ptr<Scene> scene_;
   ScriptRunner* script_ = nullptr;
+  InputRecorder* recorder_ = nullptr;
+  std::deque<PlatformEvent> waitingInput_;  // while recording: input for the next frames
   DrawList drawList_;
   bool background_ = false;
   bool quitRequested_ = false;

@@ -8,6 +8,7 @@
 #include "Engine/Core/Component.h"
 #include "Engine/Core/Scene.h"
 #include "Engine/Core/Trace.h"
+#include "Engine/Input/KeyBinding.h"
 #include "Engine/Render/Renderer.h"
 #include "Engine/Scene/ClassLookup.h"
 #include "Engine/Scene/TypeRegistry.h"
@@ -455,13 +456,33 @@ bool ScriptRunner::Queue(const std::string& rawLine, std::string* error) {
       input()->PointerMoveAt(fingers_[finger].x, fingers_[finger].y, finger);
     QueueFrames(1);
   } else if (command == "lift") {
-    if (args.size() > 2) {
-      *error = "usage: lift [FINGER]";
+    if (args.size() != 1 && args.size() != 2 && args.size() != 4) {
+      *error = "usage: lift [FINGER [X Y]]";
       return false;
     }
     int finger = 0;
-    if (args.size() == 2 && !ParseFinger(args[1], finger, error)) return false;
+    if (args.size() >= 2 && !ParseFinger(args[1], finger, error)) return false;
+    if (args.size() == 4) {
+      double x = 0, y = 0;
+      if (!ParseNumber(args[2], x) || !ParseNumber(args[3], y) || !NumberFits<float>(x) ||
+          !NumberFits<float>(y)) {
+        *error = "lift takes a screen position in pixels, not " + args[2] + " " + args[3];
+        return false;
+      }
+      fingers_[finger] = {static_cast<float>(x), static_cast<float>(y)};
+    }
     input()->PointerUpAt(fingers_[finger].x, fingers_[finger].y, finger);
+    QueueFrames(1);
+  } else if (command == "key") {
+    if (!need(3, "key NAME down|up")) return false;
+    if (args[2] != "down" && args[2] != "up") {
+      *error = "key takes down or up, not " + args[2];
+      return false;
+    }
+    if (args[2] == "down")
+      scene->System<KeyboardSystem>().KeyDown(args[1]);
+    else
+      scene->System<KeyboardSystem>().KeyUp(args[1]);
     QueueFrames(1);
   } else if (command == "snapshot") {
     if (!need(2, "snapshot FILE")) return false;

@@ -4,9 +4,10 @@
 // may be double-quoted:
 //
 //   wait S | frames N | press TARGET | release | click TARGET | toggle TARGET
-//   on|off slide TARGET V | touch X Y | lift | call TARGET Class.Operation [ARG
-//   ...] get TARGET Class.field | set TARGET Class.field JSON | destroy TARGET
-//   | timescale S background on|off | echo TEXT | restart
+//   on|off | slide TARGET V | touch X Y [F] | move X Y [F] | lift [F [X Y]]
+//   | key NAME down|up | call TARGET Class.Operation [ARG ...] | get TARGET
+//   Class.field | set TARGET Class.field JSON | destroy TARGET | timescale S
+//   | background on|off | echo TEXT | restart
 //
 // TARGET: "/Path/From/Root", "#name", "@Class", "@Class.field" or
 // "@Class.field[i]". Input commands run the frame that delivers them. A command

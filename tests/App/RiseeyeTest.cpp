@@ -91,6 +91,10 @@ TEST_F(Riseeye, BadInputStopsWithOneMessageAndStatusTwo) {
       {"--script '" + goodScript.string() + "' --timeline '" +
            (dir.path() / "no/dir.svg").string() + "'",
        "cannot write the timeline to"},
+      {"--script '" + goodScript.string() + "' --record '" + (dir.path() / "r.txt").string() + "'",
+       "--record writes what a person does; it cannot run with --script"},
+      {"--headless --frames 2 --record '" + (dir.path() / "no/r.txt").string() + "'",
+       "cannot write the recording to"},
   };
   for (const Case& c : cases) {
     const Result r = RunApp(c.args + " " + Common());

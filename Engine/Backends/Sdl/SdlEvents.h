@@ -10,27 +10,11 @@
 #include <map>
 #include <string>
 
+#include "Engine/Session/PlatformEvent.h"
+
 union SDL_Event;
 
 namespace eng {
-
-struct PlatformEvent {
-  enum Kind {
-    None,
-    PointerDown,
-    PointerMove,
-    PointerUp,
-    KeyDown,
-    KeyUp,
-    Background,
-    Foreground,
-    Quit
-  };
-  Kind kind = None;
-  float x = 0, y = 0;  // pointer events: drawable pixels from the top-left corner
-  int pointer = 0;
-  std::string key;  // key events: SDL's key name ("Space", "Escape", "A")
-};
 
 class SdlEventTranslator {
  public:

@@ -5,7 +5,6 @@
 #include "Engine/Core/Log.h"
 #include "Engine/Input/KeyBinding.h"
 #include "Engine/Session/AppSession.h"
-#include "Engine/UI/EventSystem.h"
 
 namespace eng {
 
@@ -44,31 +43,6 @@ double SdlPlatform::FrameDelta() {
                      static_cast<double>(SDL_GetPerformanceFrequency()));
 }
 
-void SdlPlatform::Deliver(AppSession& session, const PlatformEvent& event) {
-  Scene* scene = session.scene();
-  switch (event.kind) {
-    case PlatformEvent::PointerDown:
-      if (scene) scene->System<EventSystem>().PointerDownAt(event.x, event.y, event.pointer);
-      break;
-    case PlatformEvent::PointerMove:
-      if (scene) scene->System<EventSystem>().PointerMoveAt(event.x, event.y, event.pointer);
-      break;
-    case PlatformEvent::PointerUp:
-      if (scene) scene->System<EventSystem>().PointerUpAt(event.x, event.y, event.pointer);
-      break;
-    case PlatformEvent::KeyDown:
-      if (scene) scene->System<KeyboardSystem>().KeyDown(event.key);
-      break;
-    case PlatformEvent::KeyUp:
-      if (scene) scene->System<KeyboardSystem>().KeyUp(event.key);
-      break;
-    case PlatformEvent::Background: session.SetBackground(true); break;
-    case PlatformEvent::Foreground: session.SetBackground(false); break;
-    case PlatformEvent::Quit: session.RequestQuit(); break;
-    case PlatformEvent::None: break;
-  }
-}
-
 void SdlPlatform::PumpEvents(AppSession& session) {
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
@@ -76,7 +50,7 @@ void SdlPlatform::PumpEvents(AppSession& session) {
                                           event.window.event == SDL_WINDOWEVENT_RESIZED)) {
       UpdateSizes();
     }
-    Deliver(session, translator_.Translate(event));
+    session.Deliver(translator_.Translate(event));
   }
   // A key binding (or a button) asked the app to close.
   if (TakeAppQuitRequest()) session.RequestQuit();

@@ -59,7 +59,6 @@ class SdlPlatform : public Platform {
     GlRenderer renderer;
     int64_t frames = 0;
   };
-  void Deliver(AppSession& session, const PlatformEvent& event);
   void UpdateSizes();
 
   // Before the window, so that the renderer's last frame never outlives the videos.

@@ -1,0 +1,86 @@
+#include "Engine/Session/InputRecorder.h"
+
+#include <cstdio>
+
+namespace eng {
+namespace {
+
+// A float written so that reading it back as a number gives the same float.
+std::string Number(float value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
+  return text;
+}
+
+// Key names may hold spaces ("Left Shift"); a quoted word keeps them. SDL's key names hold no
+// double quote but one, the key itself, which is written bare.
+std::string KeyWord(const std::string& key) {
+  if (key.find('"') != std::string::npos) return key;
+  return "\"" + key + "\"";
+}
+
+std::string Finger(int pointer) { return pointer == 0 ? "" : " " + std::to_string(pointer); }
+
+}  // namespace
+
+InputRecorder::InputRecorder(std::ostream& out, int screenWidth, int screenHeight, int fps)
+    : out_(out) {
+  const std::string screen = std::to_string(screenWidth) + "x" + std::to_string(screenHeight);
+  out_ << "# recorded on a " << screen << " screen at " << fps
+       << " fps: play it with --script FILE --screen " << screen << " --fps " << fps << '\n';
+}
+
+bool InputRecorder::TakesAFrame(const PlatformEvent& event) {
+  switch (event.kind) {
+    case PlatformEvent::PointerDown:
+    case PlatformEvent::PointerMove:
+    case PlatformEvent::PointerUp:
+    case PlatformEvent::KeyDown:
+    case PlatformEvent::KeyUp: return true;
+    default: return false;
+  }
+}
+
+void InputRecorder::BeginFrame() {
+  if (inFrame_ && !frameTaken_) ++owedFrames_;
+  inFrame_ = true;
+  frameTaken_ = false;
+}
+
+void InputRecorder::WriteOwedFrames() {
+  if (owedFrames_ > 0) out_ << "frames " << owedFrames_ << '\n';
+  owedFrames_ = 0;
+}
+
+void InputRecorder::Record(const PlatformEvent& event) {
+  const std::string at = Number(event.x) + " " + Number(event.y) + Finger(event.pointer);
+  std::string line;
+  switch (event.kind) {
+    case PlatformEvent::PointerDown: line = "touch " + at; break;
+    case PlatformEvent::PointerMove: line = "move " + at; break;
+    // With its point: a finger may go up away from where it last moved.
+    case PlatformEvent::PointerUp:
+      line =
+          "lift " + std::to_string(event.pointer) + " " + Number(event.x) + " " + Number(event.y);
+      break;
+    case PlatformEvent::KeyDown: line = "key " + KeyWord(event.key) + " down"; break;
+    case PlatformEvent::KeyUp: line = "key " + KeyWord(event.key) + " up"; break;
+    case PlatformEvent::Background: line = "background on"; break;
+    case PlatformEvent::Foreground: line = "background off"; break;
+    case PlatformEvent::Quit:
+    case PlatformEvent::None: return;
+  }
+  WriteOwedFrames();
+  out_ << line << '\n';
+  if (TakesAFrame(event)) frameTaken_ = true;
+}
+
+bool InputRecorder::Finish() {
+  BeginFrame();  // closes the last frame
+  inFrame_ = false;
+  WriteOwedFrames();
+  out_.flush();
+  return static_cast<bool>(out_);
+}
+
+}  // namespace eng
