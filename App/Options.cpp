@@ -22,8 +22,8 @@ const char* HelpText() {
          "data folder)\n"
          "  --seed N               random seed (default 1)\n"
          "  --fps N                frame rate of headless and scripted runs (default 60)\n"
-         "  --prepare-frames N     headless video preparation time in frames "
-         "(default 3)\n"
+         "  --prepare-frames N     video preparation time in frames (default 3; 0 in\n"
+         "                         a window with no --script or --record)\n"
          "  --headless             run without a window\n"
          "  --script FILE          run a script of timed input (- for standard "
          "input)\n"
@@ -175,8 +175,10 @@ ParseResult ParseOptions(int argc, char** argv, Options& o, std::string* error) 
         o.session.seed = static_cast<uint64_t>(n);
       else if (arg == "--fps")
         o.session.fps = static_cast<int>(n);
-      else
+      else {
         o.session.prepareFrames = static_cast<int>(n);
+        o.prepareFramesGiven = true;
+      }
     } else {
       *error = "unknown option " + arg;
       return ParseResult::Error;
@@ -197,6 +199,10 @@ ParseResult ParseOptions(int argc, char** argv, Options& o, std::string* error) 
   }
   if (o.headless) PlayDemoWhenNoScript(o);
   return ParseResult::Run;
+}
+
+void UseWindowDefaults(Options& o) {
+  if (o.script.empty() && o.record.empty() && !o.prepareFramesGiven) o.session.prepareFrames = 0;
 }
 
 void PlayDemoWhenNoScript(Options& o) {

@@ -23,7 +23,7 @@ struct Options {
   // there (PNG) with its draw list beside it (JSON).
   long long frames = 0;
   std::string screenshot;
-  bool traceGiven = false, formatGiven = false;
+  bool traceGiven = false, formatGiven = false, prepareFramesGiven = false;
   std::string timeline;  // an SVG picture of the run, written when it ends; empty: none
   // What the trace carries beyond its events; --timeline turns on what the picture needs.
   eng::TraceOptions traceOptions;
@@ -39,6 +39,11 @@ enum class ParseResult { Run, Draw, Help, Error };
 ParseResult ParseOptions(int argc, char** argv, Options& options, std::string* error);
 // Turns `options` into the headless demo's, where no script was given.
 void PlayDemoWhenNoScript(Options& options);
+// A window a person plays (no script, no recording) prepares a video in no extra frames, so
+// its first picture comes within two frames of the play, unless --prepare-frames says
+// otherwise; scripted and recorded runs keep the headless default, so their traces stay the
+// headless ones.
+void UseWindowDefaults(Options& options);
 const char* HelpText();
 
 }  // namespace riseeye

@@ -103,7 +103,10 @@ std::unique_ptr<eng::SdlPlatform> OpenWindow(riseeye::Options& options) {
     size.fitToDisplay = false;
   }
   std::string error;
-  if (window->Open(size, &error)) return window;
+  if (window->Open(size, &error)) {
+    riseeye::UseWindowDefaults(options);
+    return window;
+  }
   std::cerr << "riseeye: " << error << "; running headless instead\n";
   options.headless = true;
   riseeye::PlayDemoWhenNoScript(options);
