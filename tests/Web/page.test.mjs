@@ -24,6 +24,10 @@ const scratch = mkdtempSync(path.join(os.tmpdir(), 'riseeye-web-'));
 
 let server, origin, browser;
 
+// A stuck browser fails its test rather than holding up the test command.
+const kTestTimeout = {timeout: 120000};
+const kSuiteTimeout = {timeout: 600000};
+
 before(async () => {
   ({server, origin} = await serve({
     '/source/': path.join(site, '../web-stage/app/Resources'),
@@ -31,7 +35,7 @@ before(async () => {
     '/': site,
   }));
   browser = await launch();
-});
+}, kTestTimeout);
 
 after(async () => {
   await browser?.close();
@@ -64,7 +68,7 @@ async function frameWhen(page, ready, what, timeout = 8000) {
 const figureOf = (snapshot) => snapshot.items.find(
     (item) => /^\/World\/Device\/CharPos\/[^/]+$/.test(item.object) && item.kind === 'sprite');
 
-describe('the page on a phone', () => {
+describe('the page on a phone', kSuiteTimeout, () => {
   test('a tap opens the device, a press shows the figure; device, lens and figure are drawn',
        async () => {
     const {context, page, lines} = await openPhonePage();
@@ -374,7 +378,8 @@ async function chooseSettings(page, backgroundButton, volume) {
   await storageSettled(page, picked);
 }
 
-test('the volume and the background survive a reload and a killed browser', async () => {
+test('the volume and the background survive a reload and a killed browser', kTestTimeout,
+     async () => {
   const profile = mkdtempSync(path.join(scratch, 'profile-'));
   let browserA = await startProfileBrowser(profile);
   try {
