@@ -104,16 +104,29 @@ describe('the page on a phone', kSuiteTimeout, () => {
     // The lens: a disc of 0.72 of the quad's size, in a gradient from colour A at the quad's
     // bottom edge to B at its top, each channel shown up to 1. Read down the disc's vertical
     // centre line, where the eye over it leaves it bare, it shows the mix for that height.
-    const lens = itemOf(snapshot, '/World/Device/Img/Lens');
-    const {_GradientColorA: a, _GradientColorB: b} = lens.material.colors;
-    const shown = (v) => [0, 1, 2].map((c) => 255 * Math.min(1, a[c] * v + b[c] * (1 - v)));
+    // The lens's colours run through the form's sequence, and some of its frames hold two
+    // colours that look alike once each channel is shown up to 1. Where the disc shows bare
+    // depends on the eye over it alone; wait for a frame whose colours look apart there, so
+    // that the check tells a gradient from a flat disc.
+    const shownOf = (s) => {
+      const {_GradientColorA: a, _GradientColorB: b} =
+          itemOf(s, '/World/Device/Img/Lens').material.colors;
+      return (v) => [0, 1, 2].map((c) => 255 * Math.min(1, a[c] * v + b[c] * (1 - v)));
+    };
+    const lensPath = itemOf(snapshot, '/World/Device/Img/Lens').object;
     const vs = Array.from({length: 67}, (_, i) => 0.17 + i * 0.01);  // inside the disc
-    const bare = await visibleDownCentre(page, snapshot, lens.object, vs);
+    const place = await visibleDownCentre(page, snapshot, lensPath, vs);
+    assert.ok(place.length >= 2, `the lens shows through: ${JSON.stringify(place)}`);
+    const [v0, v1] = [place[0].v, place[place.length - 1].v];
+    const apart = (shown) => shown(v0).some((v, c) => Math.abs(v - shown(v1)[c]) > 40);
+    snapshot = await frameWhen(page, (s) => apart(shownOf(s)), 'two colours apart on the lens');
+    const shown = shownOf(snapshot);
+    const bare = await visibleDownCentre(page, snapshot, lensPath, vs);
     assert.ok(bare.length >= 2, `the lens shows through: ${JSON.stringify(bare)}`);
     const top = bare[0], bottom = bare[bare.length - 1];
     assert.ok(bottom.v - top.v >= 0.4, `bare at ${top.v} and ${bottom.v} only`);
     assert.ok(shown(top.v).some((v, c) => Math.abs(v - shown(bottom.v)[c]) > 40),
-              `the press shows two colours: ${a} and ${b}`);
+              `the lens shows two colours apart at ${top.v} and ${bottom.v}`);
     for (const {v, pixel} of [top, bottom]) {
       assert.ok(pixel.every((got, c) => Math.abs(got - shown(v)[c]) <= 24),
                 `lens at ${v}: ${pixel} for ${shown(v).map(Math.round)}`);
