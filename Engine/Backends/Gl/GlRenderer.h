@@ -7,8 +7,8 @@
 // picture (white when
 //   there is none) times the item's colour, straight alpha blended over what is
 //   there.
-// - The lens (shader LensGradient): a disc inscribed in the quad, filled with
-// the gradient
+// - The lens (shader LensGradient): a disc of 0.72 of the quad's size at its
+//   centre, filled with the gradient
 //   from "_GradientColorA" at the bottom edge of the quad to "_GradientColorB"
 //   at the top, each channel shown up to 1; around the disc a halo in the same
 //   colours whose strength follows "_GlowIntensity" as 1 - exp(-0.35 g): about
