@@ -11,7 +11,6 @@
 #include "Engine/Input/KeyBinding.h"
 #include "Engine/Session/AppSession.h"
 #include "Engine/Storage/KeyValueStore.h"
-#include "Engine/UI/EventSystem.h"
 
 namespace {
 
@@ -220,28 +219,14 @@ void WebPlatform::OnKey(bool down, const std::string& key) {
   keys_.push_back(std::move(event));
 }
 
-void WebPlatform::Deliver(AppSession& session, const PlatformEvent& event) {
-  Scene* scene = session.scene();
-  if (!scene) return;
-  EventSystem& events = scene->System<EventSystem>();
-  switch (event.kind) {
-    case PlatformEvent::PointerDown: events.PointerDownAt(event.x, event.y, event.pointer); break;
-    case PlatformEvent::PointerMove: events.PointerMoveAt(event.x, event.y, event.pointer); break;
-    case PlatformEvent::PointerUp: events.PointerUpAt(event.x, event.y, event.pointer); break;
-    case PlatformEvent::KeyDown: scene->System<KeyboardSystem>().KeyDown(event.key); break;
-    case PlatformEvent::KeyUp: scene->System<KeyboardSystem>().KeyUp(event.key); break;
-    default: break;
-  }
-}
-
 void WebPlatform::PumpEvents(AppSession& session) {
   KeyValueStore* prefs = session.prefs();
   if (saveChangesAtOnce_ && prefs && prefs->dirty() && !pointers_.anyDown()) prefs->Save();
   UpdateScreen();
-  for (const PlatformEvent& event : pointers_.Take()) Deliver(session, event);
+  for (const PlatformEvent& event : pointers_.Take()) session.Deliver(event);
   std::vector<PlatformEvent> keys;
   keys.swap(keys_);
-  for (const PlatformEvent& event : keys) Deliver(session, event);
+  for (const PlatformEvent& event : keys) session.Deliver(event);
   // A key binding (or a button) asked the app to close: a page cannot close itself, so the
   // app stays on its last frame.
   if (TakeAppQuitRequest()) Log::Info("the app asked to close; a page stays open");

@@ -77,7 +77,6 @@ class WebPlatform : public Platform {
   };
   bool MakeContext(std::string* error);
   void UpdateScreen();
-  void Deliver(AppSession& session, const PlatformEvent& event);
 
   std::vector<std::string> fontFiles_;
   std::string canvas_;
