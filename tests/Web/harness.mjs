@@ -11,6 +11,8 @@ const kTypes = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
   '.json': 'application/json', '.webmanifest': 'application/manifest+json',
   '.png': 'image/png', '.txt': 'text/plain; charset=utf-8', '.data': 'application/octet-stream',
+  '.wav': 'audio/wav', '.mp3': 'audio/mpeg', '.m4a': 'audio/mp4', '.ogg': 'audio/ogg',
+  '.opus': 'audio/ogg', '.webm': 'video/webm', '.mp4': 'video/mp4',
 };
 
 // Serves each URL prefix from its folder; anything outside the folders is 404. Responses may
