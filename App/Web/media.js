@@ -30,5 +30,9 @@
       }
       return fetched[url];
     },
+    // Seconds of silence a decoder puts before the sound's first sample (an encoder's
+    // lead-in), which a player skips so that the sound starts, and loops, where it should.
+    // None for WAV.
+    lead: function (file) { return 0; },
   };
 })();
