@@ -25,6 +25,7 @@ void OpenURL(const std::string& url) {
   UrlOpener* opener = CurrentPlatform().urlOpener();
   if (opener && !opener->Open(url)) Log::Warning("Could not open the web page " + url);
 }
+void KeepScreenAwake(bool on) { CurrentPlatform().KeepScreenAwake(on); }
 }  // namespace Application
 
 KeyValueStore* Prefs() { return g_prefs; }

@@ -1,6 +1,7 @@
 #pragma once
-// App-wide services that outlive a scene: the target frame rate, opening a web page, and
-// the persistent key-value store. The app (or a test) plugs in the real implementations.
+// App-wide services that outlive a scene: the target frame rate, opening a web page, keeping
+// the screen on, and the persistent key-value store. The app (or a test) plugs in the real
+// implementations.
 #include <string>
 
 namespace eng {
@@ -19,6 +20,8 @@ void SetTargetFrameRate(int fps);
 int targetFrameRate();
 // Records the request in the trace and hands the URL to the platform's opener, if it has one.
 void OpenURL(const std::string& url);
+// Asks the platform to keep the screen on, or lets it dim again.
+void KeepScreenAwake(bool on);
 }  // namespace Application
 
 // The store of the user's preferences; null when none is plugged in.

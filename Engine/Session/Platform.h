@@ -1,7 +1,7 @@
 #pragma once
 // What a platform supplies to the app session: the screen it lays out for, the
 // frame's clock, its events, its devices (render, audio, video), the web page
-// opener and storage flushing. Everything else (resources, the store, the
+// opener, storage flushing and keeping the screen on. Everything else (resources, the store, the
 // scene, restarts, the frame order, the draw list, hit testing) lives above the
 // platforms, so every platform shares it.
 //
@@ -57,6 +57,11 @@ class Platform {
   // file): make it durable where the platform needs a step for that (a
   // browser's storage).
   virtual void FlushStorage() {}
+
+  // The app is being watched rather than touched (a toy in use sits still in the hand for
+  // long stretches): keep the screen on (true) until it lets the screen dim and lock again
+  // (false). A platform that cannot does nothing.
+  virtual void KeepScreenAwake(bool on) {}
 };
 
 // The platform the app runs on, installed once by the session (or a test); the

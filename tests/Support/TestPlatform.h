@@ -1,6 +1,8 @@
 #pragma once
 // A platform of stand-ins that a test installs for its own lifetime: whichever
-// devices and opener it is given, and a count of storage flushes.
+// devices and opener it is given, a count of storage flushes and the screen requests.
+#include <vector>
+
 #include "Engine/Session/Platform.h"
 
 namespace eng::test {
@@ -17,12 +19,15 @@ class TestPlatform : public Platform {
   RenderDevice* render() override { return renderDevice; }
   UrlOpener* urlOpener() override { return opener; }
   void FlushStorage() override { ++flushes; }
+  void KeepScreenAwake(bool on) override { screenAwake.push_back(on); }
 
   AudioDevice* audioDevice = nullptr;
   VideoDevice* videoDevice = nullptr;
   RenderDevice* renderDevice = nullptr;
   UrlOpener* opener = nullptr;
   int flushes = 0;
+  // Every keep-the-screen-on request, in order.
+  std::vector<bool> screenAwake;
 };
 
 }  // namespace eng::test

@@ -113,6 +113,8 @@ void VessaRiseEye::Start() {
   services::SetTrigger(kaeloEye, "default");
 }
 
+void VessaRiseEye::OnDestroy() { KeepScreenAwake(false); }
+
 bool VessaRiseEye::VideoMode() const {
   const eng::Toggle* t = toggle.get();
   return t && t->isOn();
@@ -266,6 +268,12 @@ eng::GameObject* VessaRiseEye::CloneFigure(eng::GameObject& figureTemplate) {
 
 // --- open, close and the ring
 
+void VessaRiseEye::KeepScreenAwake(bool on) {
+  if (screenKeptAwake_ == on) return;
+  screenKeptAwake_ = on;
+  eng::Application::KeepScreenAwake(on);
+}
+
 void VessaRiseEye::PlaceImg(const eng::Vec3& position) {
   if (eng::GameObject* image = img.get()) image->transform().SetLocalPosition(position);
 }
@@ -290,6 +298,7 @@ void VessaRiseEye::StopWaitLoop() {
 
 void VessaRiseEye::OpenVessaRiseEye() {
   PlaceImg(kImgOpen);
+  KeepScreenAwake(true);
   services::SetShown(openCard, true);
   services::SetShown(openHuanIcon, true);
   services::SetShown(backIcon, true);
@@ -300,6 +309,7 @@ void VessaRiseEye::OpenVessaRiseEye() {
 
 void VessaRiseEye::CloseVessaRiseEye() {
   PlaceImg(kImgClosed);
+  KeepScreenAwake(false);
   services::SetShown(openCard, false);
   services::SetShown(openHuanIcon, false);
   services::SetShown(backIcon, false);

@@ -54,6 +54,7 @@ class VessaRiseEye : public eng::BehaviourOf<VessaRiseEye> {
 
   void Awake() override;
   void Start() override;
+  void OnDestroy() override;
 
   // Video mode: the toggle switched on.
   bool VideoMode() const;
@@ -107,4 +108,8 @@ class VessaRiseEye : public eng::BehaviourOf<VessaRiseEye> {
   bool TakeArmorOff();
   void PlaceImg(const eng::Vec3& position);
   void OnRingMoveDone(const RingRow& row);
+  // The screen stays on from the device's opening until it is put away (or the scene ends).
+  void KeepScreenAwake(bool on);
+
+  bool screenKeptAwake_ = false;
 };

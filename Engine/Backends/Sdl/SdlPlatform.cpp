@@ -14,12 +14,21 @@ SdlPlatform::~SdlPlatform() = default;
 bool SdlPlatform::Open(const SdlWindowOptions& options, std::string* error) {
   // A touch is read as a finger; SDL's copy of it as a mouse click is dropped when read.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
+  // The screen may dim and lock as the system decides, except while the app asks otherwise.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   if (!window_.Open(options, error)) return false;
   UpdateSizes();
   std::string why;
   audio_ = MixerAudioDevice::Open(&why);
   if (!audio_) Log::Warning("No sound: " + why + "; the app runs silent");
   return true;
+}
+
+void SdlPlatform::KeepScreenAwake(bool on) {
+  if (on)
+    SDL_DisableScreenSaver();
+  else
+    SDL_EnableScreenSaver();
 }
 
 void SdlPlatform::UpdateSizes() {

@@ -3,7 +3,8 @@
 // draws into, the frame delta measured with SDL's performance counter (clamped, see
 // FrameClock), the mouse and touch screen as pointers at points, keys by name (what they do
 // is scene data: KeyBinding), minimising as going to the background, closing the window as
-// quitting, and the system's web page opener.
+// quitting, the system's web page opener, and the screen saver held off while the app asks
+// for the screen to stay on (SDL alone would hold it off for as long as the window is open).
 //
 // Sound goes to SDL2_mixer (MixerAudioDevice), videos to FFmpeg's decoders
 // (FfmpegVideoDevice); without a sound device the app runs silent, with one warning.
@@ -41,6 +42,7 @@ class SdlPlatform : public Platform {
   AudioDevice* audio() override { return audio_.get(); }
   VideoDevice* video() override { return &video_; }
   UrlOpener* urlOpener() override { return &opener_; }
+  void KeepScreenAwake(bool on) override;
 
   // Draws `list` and writes what it drew as a PNG, without showing it (the next frame is
   // drawn afresh anyway).

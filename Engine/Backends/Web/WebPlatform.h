@@ -2,8 +2,9 @@
 // The browser platform: a canvas with a WebGL 1 context that the shared GL renderer draws
 // into, at the device's pixel ratio; the frame delta measured with the page's clock
 // (clamped, see FrameClock); touches and the mouse as pointers at points (WebPointerInput);
-// keys by name; a hidden page as the background; web pages opened in a new tab; and the
-// persistent data folder kept in the browser's storage (IndexedDB).
+// keys by name; a hidden page as the background; web pages opened in a new tab; the
+// persistent data folder kept in the browser's storage (IndexedDB); and the screen kept on
+// through the page's wake lock.
 //
 // A phone's browser may close or kill a hidden tab without running anything, and a hidden
 // page gets no animation frames: so going to the background (the store saves) and writing
@@ -57,6 +58,8 @@ class WebPlatform : public Platform {
   bool WriteScreenshot(const DrawList& list, const std::filesystem::path& png,
                        std::string* error) override;
   void FlushStorage() override;
+  // The page's screen wake lock (WebWakeLock.cpp).
+  void KeepScreenAwake(bool on) override;
 
   int64_t framesDrawn() const { return device_.frames; }
   int contextRestores() const { return restores_; }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "Engine/Backends/Sdl/SdlPlatform.h"
+#include "Engine/Core/Application.h"
 #include "Engine/Core/GameObject.h"
 #include "Engine/Session/AppSession.h"
 #include "Engine/UI/Controls.h"
@@ -133,6 +134,14 @@ TEST_F(SdlPlatformTest, MinimisingIsTheBackgroundAndClosingTheWindowOrEscapeQuit
   Push(escape);
   Frames(3);
   EXPECT_TRUE(session.quitRequested()) << "Escape's binding closes the app";
+}
+
+TEST_F(SdlPlatformTest, TheScreenSaverIsHeldOffOnlyWhileTheAppAsks) {
+  EXPECT_TRUE(SDL_IsScreenSaverEnabled()) << "an open window alone keeps nothing on";
+  Application::KeepScreenAwake(true);
+  EXPECT_FALSE(SDL_IsScreenSaverEnabled());
+  Application::KeepScreenAwake(false);
+  EXPECT_TRUE(SDL_IsScreenSaverEnabled());
 }
 
 TEST_F(SdlPlatformTest, AScreenshotIsTheFrameAsDrawn) {
