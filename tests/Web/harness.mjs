@@ -16,8 +16,10 @@ const kTypes = {
 };
 
 // Serves each URL prefix from its folder; anything outside the folders is 404. Responses may
-// be cached by the browser for a day, so a second load shows a warm cache.
-export async function serve(roots) {
+// be cached by the browser for a day, so a second load shows a warm cache. `headers(file)`
+// adds headers of the test's own to a file's response. The folders are looked up at each
+// request, so a test may point a prefix at another folder (a new build) while it serves.
+export async function serve(roots, {headers = () => ({})} = {}) {
   const server = createServer((request, response) => {
     const url = new URL(request.url, 'http://localhost');
     const pathname = decodeURIComponent(url.pathname);
@@ -33,6 +35,7 @@ export async function serve(roots) {
         'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream',
         'Content-Length': statSync(file).size,
         'Cache-Control': 'max-age=86400',
+        ...headers(file),
       });
       createReadStream(file).pipe(response);
       return;

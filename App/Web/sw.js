@@ -1,0 +1,202 @@
+// The page's service worker: the toy plays with no network once it has been opened.
+//
+// Each build of the site is kept whole in a cache of its own, named by the build's version
+// (a hash over every file of the folder, written below by the build with the list of files
+// and the hash of each). Every file is answered from that cache first, then the network.
+//
+// A new build is installed whole before it takes over: each of its files is fetched (or,
+// when its content did not change, copied from the build before) and checked against its
+// hash, so a server in the middle of an update, or a stale copy from the browser's HTTP
+// cache, can never put the files of two builds in one cache; one bad file and the new build
+// is not kept (the page says so once), and the old one goes on serving. The new build takes
+// over at the next visit (the next time a page is opened): the old worker answers that page
+// and every file it asks for from the new build's cache, and once the page has started it
+// makes the new worker active, which deletes the old caches. A page of the old build still open elsewhere is
+// reloaded by the page's own script when its worker changes to one of another build
+// (offline.js), so no page goes on with the wasm of one build and the media of another.
+//
+// Media elements ask for byte ranges; those are answered from the cache with 206 and the
+// slice asked for.
+'use strict';
+
+// Written by the build (App/Web/offline-list.py): {version, files: [{path, sha256}]}, the
+// paths relative to the site's folder.
+const kBuild = {"version": "", "files": []};
+
+const kPrefix = 'riseeye ' + self.registration.scope + ' ';
+const kCache = kPrefix + kBuild.version;
+const kScope = new URL(self.registration.scope);
+const kHashes = new Map(kBuild.files.map((f) => [f.path, f.sha256]));
+// Downloads at once while installing: a phone's connection is not served faster by more.
+const kParallel = 4;
+
+// The site's path of a URL ('' for the page itself), or null outside the site.
+function sitePath(url) {
+  const u = new URL(url);
+  if (u.origin !== kScope.origin || !u.pathname.startsWith(kScope.pathname)) return null;
+  const relative = decodeURIComponent(u.pathname.slice(kScope.pathname.length));
+  return relative === '' ? 'index.html' : relative;
+}
+
+async function sha256(buffer) {
+  const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', buffer));
+  return Array.from(digest, (b) => b.toString(16).padStart(2, '0')).join('');
+}
+
+// Tells every page of the site, so that one of them says it on its console.
+async function tellPages(message) {
+  const pages = await self.clients.matchAll({includeUncontrolled: true, type: 'window'});
+  for (const page of pages) page.postMessage({riseeyeOffline: message});
+}
+
+// The file's content from an older build's cache, when it is the same content.
+async function unchangedCopy(path, hash, oldCaches) {
+  for (const cache of oldCaches) {
+    const response = await cache.match(new URL(path, kScope));
+    if (!response) continue;
+    const body = await response.clone().arrayBuffer();
+    if (await sha256(body) === hash) return response;
+  }
+  return null;
+}
+
+// The file fetched and checked: the browser's HTTP cache may answer first; a copy that is not
+// this build's is fetched again from the server itself.
+async function fetchChecked(path, hash) {
+  const url = new URL(path, kScope);
+  let why = '';
+  for (const cache of ['default', 'reload']) {
+    let response;
+    try {
+      response = await fetch(url, {cache});
+    } catch (error) {
+      throw new Error(`${path}: ${error.message}`);
+    }
+    if (!response.ok) throw new Error(`${path}: HTTP ${response.status}`);
+    const body = await response.arrayBuffer();
+    if (await sha256(body) === hash) {
+      // The body as it is kept: no longer compressed, whatever the server sent. And never
+      // reused by the browser without asking this worker: a page's scripts may otherwise be
+      // taken from the browser's memory of the page before, of another build.
+      const headers = new Headers(response.headers);
+      headers.delete('Content-Encoding');
+      headers.set('Content-Length', String(body.byteLength));
+      headers.set('Cache-Control', 'no-cache');
+      return new Response(body, {status: 200, statusText: 'OK', headers});
+    }
+    why = `${path} is not the file of this build`;
+  }
+  throw new Error(why);
+}
+
+async function install() {
+  if (!kBuild.version || kBuild.files.length === 0) throw new Error('the build wrote no list of files');
+  const names = (await caches.keys()).filter((name) => name.startsWith(kPrefix) && name !== kCache);
+  const oldCaches = await Promise.all(names.map((name) => caches.open(name)));
+  // A cache left half-filled by an install that stopped is filled up, not started over.
+  const cache = await caches.open(kCache);
+  const queue = kBuild.files.slice();
+  const worker = async () => {
+    for (let file = queue.shift(); file; file = queue.shift()) {
+      const url = new URL(file.path, kScope);
+      if (await cache.match(url)) continue;
+      const response = await unchangedCopy(file.path, file.sha256, oldCaches) ||
+                       await fetchChecked(file.path, file.sha256);
+      await cache.put(url, response);
+    }
+  };
+  try {
+    await Promise.all(Array.from({length: kParallel}, worker));
+  } catch (error) {
+    await caches.delete(kCache);
+    // Said by the pages (one line each), not here as well.
+    await tellPages({failed: `the new version of the toy was not kept for offline play: ${error.message}`});
+    throw error;
+  }
+}
+
+self.addEventListener('install', (event) => event.waitUntil(install()));
+
+self.addEventListener('activate', (event) => event.waitUntil((async () => {
+  for (const name of await caches.keys()) {
+    if (name.startsWith(kPrefix) && name !== kCache) await caches.delete(name);
+  }
+  // The first visit's page too: what it fetches later comes from this build's cache.
+  await self.clients.claim();
+})()));
+
+// The cache this worker answers from: its own build's, until it hands the page over to a newer
+// build at a navigation (from then on the newer build's, until that one takes over).
+let serving = kCache;
+
+// Another worker (or a page) asks which build this worker serves; a page of this worker's
+// build asks it, installed and waiting, to take over.
+self.addEventListener('message', (event) => {
+  if (event.data === 'riseeye-version' && event.ports[0]) event.ports[0].postMessage(kBuild.version);
+  if (event.data === 'riseeye-take-over') self.skipWaiting();
+});
+
+// The version a worker serves, or '' if it does not say within a moment.
+function versionOf(worker) {
+  return new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = (event) => resolve(typeof event.data === 'string' ? event.data : '');
+    setTimeout(() => resolve(''), 2000);
+    worker.postMessage('riseeye-version', [channel.port2]);
+  });
+}
+
+// A new build installed whole and waiting: this navigation, and every file asked for after
+// it, is answered from its cache. The new build's page asks its worker to take over once it
+// has started (offline.js): until then this worker serves it, since a page whose worker
+// changes while it loads would fetch the rest of its files past any worker.
+async function handOver(waiting) {
+  const version = await versionOf(waiting);
+  if (version && (await caches.has(kPrefix + version))) serving = kPrefix + version;
+}
+
+// A range of the cached body as a media element asks for it ("bytes=start-end", one range).
+async function rangeOf(response, header) {
+  const m = /^bytes=(\d*)-(\d*)$/.exec(header.trim());
+  const body = await response.arrayBuffer();
+  const size = body.byteLength;
+  let start, end;
+  if (m && m[1] !== '') {
+    start = Number(m[1]);
+    end = m[2] !== '' ? Math.min(Number(m[2]), size - 1) : size - 1;
+  } else if (m && m[2] !== '') {
+    start = Math.max(0, size - Number(m[2]));
+    end = size - 1;
+  }
+  if (start === undefined || start > end || start >= size) {
+    return new Response(null, {status: 416, headers: {'Content-Range': `bytes */${size}`}});
+  }
+  const headers = new Headers(response.headers);
+  headers.set('Content-Range', `bytes ${start}-${end}/${size}`);
+  headers.set('Content-Length', String(end - start + 1));
+  headers.set('Accept-Ranges', 'bytes');
+  return new Response(body.slice(start, end + 1), {status: 206, statusText: 'Partial Content', headers});
+}
+
+async function answer(request, path) {
+  if (request.mode === 'navigate' && self.registration.waiting && serving === kCache) {
+    await handOver(self.registration.waiting);
+  }
+  const cache = await caches.open(serving);
+  // A page's address may carry options (index.html?script=...): the page is the same file.
+  const key = request.mode === 'navigate' ? new URL(path, kScope) : request.url;
+  const cached = await cache.match(key);
+  if (!cached) return fetch(request);
+  const range = request.headers.get('Range');
+  return range ? rangeOf(cached, range) : cached;
+}
+
+self.addEventListener('fetch', (event) => {
+  const request = event.request;
+  if (request.method !== 'GET') return;
+  const path = sitePath(request.url);
+  // Only the build's own files: anything else (a script a test serves, another site) goes
+  // to the network as if there were no worker.
+  if (path === null || !kHashes.has(path)) return;
+  event.respondWith(answer(request, path));
+});
