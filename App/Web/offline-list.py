@@ -5,8 +5,8 @@
 
 SITE/sw.js (from SW_JS) gets the list of the site's files with the SHA-256 of each and the
 build's version; SITE/offline.js (from OFFLINE_JS) gets the version too, so that a page knows
-which build it was loaded from. The version is a hash over every file's path and content, so
-it changes whenever any file does; the worker installs a build whose version is new.
+which build it was loaded from. The version is a hash over every file's path and content (the
+worker's own code too), so it changes whenever any file does.
 """
 import hashlib
 import json
@@ -51,9 +51,11 @@ def main():
     if "index.html" not in files:
         sys.exit(f"{site}: no index.html; the page's folder is not built")
 
-    # offline.js counts with its own text before the version goes in.
+    # offline.js counts with its own text before the version goes in, and the worker with its
+    # own code: a new worker is a new version too.
     files["offline.js"] = sha256(page_template.encode("utf-8"))
     listing = "".join(f"{path}\n{files[path]}\n" for path in sorted(files))
+    listing += f"sw.js\n{sha256(sw_template.encode('utf-8'))}\n"
     version = sha256(listing.encode("utf-8"))[:16]
 
     page = fill(page_template, PAGE_LINE, f"var kVersion = '{version}';", page_template_path)

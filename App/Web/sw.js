@@ -11,9 +11,10 @@
 // is not kept (the page says so once), and the old one goes on serving. The new build takes
 // over at the next visit (the next time a page is opened): the old worker answers that page
 // and every file it asks for from the new build's cache, and once the page has started it
-// makes the new worker active, which deletes the old caches. A page of the old build still open elsewhere is
-// reloaded by the page's own script when its worker changes to one of another build
-// (offline.js), so no page goes on with the wasm of one build and the media of another.
+// makes the new worker active, which deletes the old caches. A page of the old build still
+// open elsewhere is reloaded by the page's own script when its worker changes to one of
+// another build (offline.js), so no page goes on with the wasm of one build and the media of
+// another.
 //
 // Media elements ask for byte ranges; those are answered from the cache with 206 and the
 // slice asked for.
@@ -30,11 +31,17 @@ const kHashes = new Map(kBuild.files.map((f) => [f.path, f.sha256]));
 // Downloads at once while installing: a phone's connection is not served faster by more.
 const kParallel = 4;
 
-// The site's path of a URL ('' for the page itself), or null outside the site.
+// The site's path of a URL (the page itself for the folder's own address), or null outside
+// the site or for an address that does not decode.
 function sitePath(url) {
   const u = new URL(url);
   if (u.origin !== kScope.origin || !u.pathname.startsWith(kScope.pathname)) return null;
-  const relative = decodeURIComponent(u.pathname.slice(kScope.pathname.length));
+  let relative;
+  try {
+    relative = decodeURIComponent(u.pathname.slice(kScope.pathname.length));
+  } catch {
+    return null;
+  }
   return relative === '' ? 'index.html' : relative;
 }
 
@@ -125,9 +132,9 @@ self.addEventListener('activate', (event) => event.waitUntil((async () => {
   await self.clients.claim();
 })()));
 
-// The cache this worker answers from: its own build's, until it hands the page over to a newer
-// build at a navigation (from then on the newer build's, until that one takes over).
-let serving = kCache;
+// The pages this worker answers from a newer build's cache (by client id): those it handed
+// over at their navigation. Every other page gets this worker's own build.
+const handedOver = new Map();
 
 // Another worker (or a page) asks which build this worker serves; a page of this worker's
 // build asks it, installed and waiting, to take over.
@@ -146,20 +153,23 @@ function versionOf(worker) {
   });
 }
 
-// A new build installed whole and waiting: this navigation, and every file asked for after
-// it, is answered from its cache. The new build's page asks its worker to take over once it
-// has started (offline.js): until then this worker serves it, since a page whose worker
-// changes while it loads would fetch the rest of its files past any worker.
-async function handOver(waiting) {
-  const version = await versionOf(waiting);
-  if (version && (await caches.has(kPrefix + version))) serving = kPrefix + version;
+// A new build installed whole and waiting: the page this navigation opens, and every file it
+// asks for, is answered from its cache (its name; this worker's own when there is none). The
+// new build's page asks its worker to take over once it has started (offline.js): until then
+// this worker serves it, since a page whose worker changes while it loads would fetch the
+// rest of its files past any worker.
+async function handOver(waiting, clientId) {
+  const version = waiting ? await versionOf(waiting) : '';
+  if (!version || !clientId || !(await caches.has(kPrefix + version))) return kCache;
+  handedOver.set(clientId, kPrefix + version);
+  return kPrefix + version;
 }
 
 // A range of the cached body as a media element asks for it ("bytes=start-end", one range).
 async function rangeOf(response, header) {
   const m = /^bytes=(\d*)-(\d*)$/.exec(header.trim());
-  const body = await response.arrayBuffer();
-  const size = body.byteLength;
+  const body = await response.blob();
+  const size = body.size;
   let start, end;
   if (m && m[1] !== '') {
     start = Number(m[1]);
@@ -178,11 +188,12 @@ async function rangeOf(response, header) {
   return new Response(body.slice(start, end + 1), {status: 206, statusText: 'Partial Content', headers});
 }
 
-async function answer(request, path) {
-  if (request.mode === 'navigate' && self.registration.waiting && serving === kCache) {
-    await handOver(self.registration.waiting);
-  }
-  const cache = await caches.open(serving);
+async function answer(event, path) {
+  const request = event.request;
+  const name = request.mode === 'navigate'
+                   ? await handOver(self.registration.waiting, event.resultingClientId)
+                   : handedOver.get(event.clientId) || kCache;
+  const cache = await caches.open(name);
   // A page's address may carry options (index.html?script=...): the page is the same file.
   const key = request.mode === 'navigate' ? new URL(path, kScope) : request.url;
   const cached = await cache.match(key);
@@ -198,5 +209,5 @@ self.addEventListener('fetch', (event) => {
   // Only the build's own files: anything else (a script a test serves, another site) goes
   // to the network as if there were no worker.
   if (path === null || !kHashes.has(path)) return;
-  event.respondWith(answer(request, path));
+  event.respondWith(answer(event, path));
 });

@@ -236,7 +236,11 @@ test('a newly served build replaces the cached one on the next visit, never mixe
         marks: {'index.html': 'B', 'riseeye.js': 'B', 'riseeye.data.js': 'B'}},
   };
   const roots = {'/': site};
-  const {server, origin} = await serve(roots);
+  const asked = [];  // the files the server was asked for
+  const {server, origin} = await serve(roots, {headers: (file) => {
+    asked.push(path.basename(file));
+    return {};
+  }});
   const context = await browser.newContext(kPhone);
   await context.addInitScript(kRecordWasm);
   const visit = async (page, expected) => {
@@ -255,13 +259,17 @@ test('a newly served build replaces the cached one on the next visit, never mixe
     await visit(other, 'A');
 
     roots['/'] = path.join(scratch, 'B');
+    asked.length = 0;
     // The visit after the new build is served still gets the cached one whole; the new one
-    // installs meanwhile.
+    // installs meanwhile, and asks the server only for the worker and the files that changed
+    // (the browser's HTTP cache holds A's copies of those: each is asked for again past it).
     await visit(page, 'A');
     await until(page, async () => {
       const registration = await navigator.serviceWorker.getRegistration();
       return registration?.waiting?.state === 'installed';
     }, 'the new build installed');
+    assert.deepEqual([...new Set(asked)].sort(),
+                     ['index.html', 'offline.js', 'riseeye.data.js', 'riseeye.js', 'riseeye.wasm', 'sw.js']);
 
     // The next visit: build B, and only B's cache is left.
     await visit(page, 'B');
