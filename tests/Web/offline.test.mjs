@@ -105,6 +105,16 @@ describe('offline play', kSuiteTimeout, () => {
 
       const {page, lines} = await openPage(context, `${origin}/`);
       await openDevice(page);
+      // A press transforms: the figure comes up over the device.
+      await page.waitForTimeout(800);
+      const touch = await fingers(page);
+      await touch.tap(centreOf(itemOf(await frameAndPixels(page), '/World/Device/Img/Button')));
+      const end = Date.now() + 8000;
+      const figure = (s) => s.items.some((item) => /^\/World\/Device\/CharPos\/[^/]+$/.test(item.object));
+      while (!figure(await frameAndPixels(page))) {
+        assert.ok(Date.now() < end, 'no figure came up');
+        await page.waitForTimeout(100);
+      }
 
       // A sound and a video of the build, as the page's media reach them.
       const sound = build.files.find((f) => f.path.startsWith('media/Audio/')).path;
