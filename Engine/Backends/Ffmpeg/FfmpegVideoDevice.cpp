@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -126,9 +127,23 @@ class Decoder {
     out->width = w;
     out->height = h;
     out->rgba.resize(static_cast<size_t>(w) * h * 4);
-    uint8_t* planes[1] = {out->rgba.data()};
-    const int strides[1] = {w * 4};
+    // The converter works eight pixels at a time and leaves the last ones of a row unwritten
+    // unless the row has room up to the next multiple of eight: a picture of another width
+    // is converted into padded rows and copied out without the padding.
+    const int padded = (w + 7) / 8 * 8;
+    uint8_t* into = out->rgba.data();
+    if (padded != w) {
+      rows_.resize(static_cast<size_t>(padded) * h * 4);
+      into = rows_.data();
+    }
+    uint8_t* planes[1] = {into};
+    const int strides[1] = {padded * 4};
     sws_scale(sws_, frame_->data, frame_->linesize, 0, h, planes, strides);
+    if (padded != w) {
+      for (int y = 0; y < h; ++y)
+        std::memcpy(out->rgba.data() + static_cast<size_t>(y) * w * 4,
+                    rows_.data() + static_cast<size_t>(y) * padded * 4, static_cast<size_t>(w) * 4);
+    }
     const int64_t ts = frame_->best_effort_timestamp;
     // A picture without a time stamp follows the one before.
     out->pts = ts != AV_NOPTS_VALUE ? (ts - start_) * timeBase_
@@ -144,6 +159,7 @@ class Decoder {
   AVPacket* packet_ = nullptr;
   AVFrame* frame_ = nullptr;
   SwsContext* sws_ = nullptr;
+  std::vector<uint8_t> rows_;  // padded rows for the converter
   int stream_ = -1;
   double timeBase_ = 1.0 / 1000;
   int64_t start_ = 0;  // time stamp of the first picture

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -191,6 +192,36 @@ TEST_F(Video, TheSoundTrackIsMixedFromThePlayAndFollowsSeeksAndTheStop) {
   player->Stop();
   ASSERT_EQ(sound_.stops.size(), 1u);
   EXPECT_EQ(sound_.stops[0], player);
+}
+
+TEST_F(Video, EveryPixelOfAPictureIsThereWhateverItsWidth) {
+  // The converter to RGBA works eight pixels at a time: the last pixels of a row narrower than
+  // a multiple of eight must come out too (the generated clips are 180 wide).
+  for (const int width : {32, 36, 180}) {
+    SCOPED_TRACE(width);
+    const std::string name = "Video/wide" + std::to_string(width);
+    const std::string file = (dir.path() / (name + ".webm")).string();
+    std::filesystem::create_directories(dir.path() / "Video");
+    ASSERT_EQ(
+        contentgen::EncodeWebm(
+            file, width, kSize, kFps, 2,
+            [](int i, std::vector<uint8_t>& rgb) { std::fill(rgb.begin(), rgb.end(), GreyOf(i)); },
+            nullptr),
+        "");
+    resources.Add(name, AssetKind::Video, file, 2.0 / kFps, width, kSize);
+    PlayClip(name.c_str());
+    ASSERT_TRUE(FramesUntil([&] { return player->isPlaying(); }));
+    VideoFrameView view;
+    ASSERT_EQ(PictureNow(&view), 0);
+    ASSERT_EQ(view.width, width);
+    int wrong = 0;
+    for (int y = 0; y < view.height; ++y)
+      for (int x = 0; x < view.width; ++x) {
+        const uint8_t* p = view.rgba + (static_cast<size_t>(y) * view.width + x) * 4;
+        if (std::abs(p[0] - GreyOf(0)) > 3 || p[3] != 255) ++wrong;
+      }
+    EXPECT_EQ(wrong, 0) << "pixels not converted, or converted wrong";
+  }
 }
 
 TEST_F(Video, ADamagedWebmIsReportedOnceAndTheVideoEndsWhileTheAppRunsOn) {
