@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -17,6 +16,7 @@
 
 #include "Engine/Audio/AudioSource.h"
 #include "Engine/Backends/Sdl/MixerAudioDevice.h"
+#include "tests/Support/DiskAudio.h"
 #include "tests/Support/SceneFixture.h"
 #include "tests/Support/TempDir.h"
 #include "tests/Support/TestPlatform.h"
@@ -25,13 +25,9 @@ using namespace eng;
 
 namespace {
 
-struct Frame {
-  int16_t left = 0, right = 0;
-  bool silent() const { return left == 0 && right == 0; }
-  friend bool operator==(const Frame&, const Frame&) = default;
-};
-
-void PrintTo(const Frame& f, std::ostream* os) { *os << "(" << f.left << ", " << f.right << ")"; }
+using Frame = test::StereoFrame;
+using test::Constant;
+using test::Slice;
 
 // Frames that name themselves: clip `id` (1..9), frame i. No two clips share a frame.
 std::vector<Frame> Tagged(int id, int frames) {
@@ -66,35 +62,6 @@ std::vector<int16_t> Counting(int n) {
   return v;
 }
 
-std::vector<Frame> Constant(int frames, int16_t left, int16_t right) {
-  return std::vector<Frame>(frames, Frame{left, right});
-}
-
-void PutLe(std::string& s, uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
-}
-
-std::string Wav(const std::vector<Frame>& frames) {
-  const uint32_t data = static_cast<uint32_t>(frames.size() * 4);
-  std::string s = "RIFF";
-  PutLe(s, 36 + data, 4);
-  s += "WAVEfmt ";
-  PutLe(s, 16, 4);
-  PutLe(s, 1, 2);  // PCM
-  PutLe(s, 2, 2);
-  PutLe(s, 48000, 4);
-  PutLe(s, 48000 * 4, 4);
-  PutLe(s, 4, 2);
-  PutLe(s, 16, 2);
-  s += "data";
-  PutLe(s, data, 4);
-  for (const Frame& f : frames) {
-    PutLe(s, static_cast<uint16_t>(f.left), 2);
-    PutLe(s, static_cast<uint16_t>(f.right), 2);
-  }
-  return s;
-}
-
 struct Start {
   std::string file;
   int64_t frame;
@@ -104,12 +71,7 @@ class Mixer : public test::SceneFixture {
  protected:
   // `delay`: SDL's milliseconds a buffer; "0" mixes as fast as it can, null in real time.
   void Open(const char* delay) {
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", outFile.c_str(), 1);
-    if (delay)
-      setenv("SDL_DISKAUDIODELAY", delay, 1);
-    else
-      unsetenv("SDL_DISKAUDIODELAY");
+    disk = std::make_unique<test::DiskAudio>(dir, delay);
     std::string error;
     device = MixerAudioDevice::Open(&error);
     ASSERT_TRUE(device) << error;
@@ -118,13 +80,7 @@ class Mixer : public test::SceneFixture {
     };
     platform.audioDevice = device.get();
     Frames(1);
-    // Until the mixer first runs, the driver may write silence of its own, which the mixed
-    // count does not include. A marker played first shows where the count starts in the file.
-    Channel("Marker")->PlayOneShot(
-        Clip("marker", Constant(kMarkerFrames, kMarker.left, kMarker.right)));
-    markerAt = LastStart();
-    MixUntil(markerAt + kMarkerFrames);
-    starts.clear();
+    ASSERT_TRUE(disk->PlayMarker(*device)) << "the mixer stopped";
   }
   void TearDown() override {
     platform.audioDevice = nullptr;
@@ -132,17 +88,15 @@ class Mixer : public test::SceneFixture {
   }
 
   AudioClipPtr Clip(const std::string& name, const std::vector<Frame>& frames) {
-    const std::string file = dir.Write("Audio/" + name + ".wav", Wav(frames)).string();
+    const std::string file =
+        dir.Write("Audio/" + name + ".wav", test::MixerFormatWav(frames)).string();
     resources.Add("Audio/" + name, AssetKind::Audio, file, frames.size() / 48000.0);
     return resources.LoadAudio("Audio/" + name);
   }
   AudioSource* Channel(const char* name) { return Add<AudioSource>(Object(name)); }
 
   void MixUntil(int64_t frame) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (device->MixedFrames() < frame && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_GE(device->MixedFrames(), frame) << "the mixer stopped";
+    ASSERT_TRUE(test::MixUntil(*device, frame)) << "the mixer stopped";
   }
   void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
   int64_t LastStart() const { return starts.empty() ? -1 : starts.back().frame; }
@@ -151,21 +105,9 @@ class Mixer : public test::SceneFixture {
   std::vector<Frame> Output() {
     platform.audioDevice = nullptr;
     device.reset();
-    std::ifstream in(outFile, std::ios::binary);
-    std::vector<Frame> out;
-    Frame f;
-    while (in.read(reinterpret_cast<char*>(&f), sizeof f)) out.push_back(f);
-    const auto marker = std::find(out.begin(), out.end(), kMarker);
-    const int64_t lead = (marker - out.begin()) - markerAt;
-    EXPECT_TRUE(marker != out.end() && lead >= 0) << "the marker is not where it can be";
-    if (marker == out.end() || lead < 0) return {};
-    out.erase(out.begin(), out.begin() + lead);
-    std::fill(out.begin() + markerAt, out.begin() + markerAt + kMarkerFrames, Frame{});
+    std::vector<Frame> out = disk->Read();
+    EXPECT_FALSE(out.empty()) << "the marker is not where it can be";
     return out;
-  }
-  static std::vector<Frame> Slice(const std::vector<Frame>& v, int64_t from, int64_t count) {
-    if (from < 0 || from + count > static_cast<int64_t>(v.size())) return {};
-    return {v.begin() + from, v.begin() + from + count};
   }
   static std::vector<Frame> Sounding(const std::vector<Frame>& v) {
     std::vector<Frame> out;
@@ -174,12 +116,9 @@ class Mixer : public test::SceneFixture {
     return out;
   }
 
-  static constexpr Frame kMarker{-1234, 4321};
-  static constexpr int kMarkerFrames = 32;
-  int64_t markerAt = 0;
   test::TestPlatform platform;
   test::TempDir dir;
-  std::string outFile = (dir.path() / "out.raw").string();
+  std::unique_ptr<test::DiskAudio> disk;
   std::unique_ptr<MixerAudioDevice> device;
   std::vector<Start> starts;
 };
