@@ -136,8 +136,12 @@ int main(int argc, char** argv) {
   page.options.scene = "/app/Assets/Scenes/Main.scene.json";
   page.options.resources = "/app/Resources";
   page.options.dataDir = page.scriptPath.empty() ? kDataFolder : kScriptDataFolder;
+  // As in the window: a person's page prepares a video until the element shows its first
+  // picture, no frames more; a scripted page keeps the headless frame count, and its trace.
+  if (page.scriptPath.empty()) page.options.prepareFrames = 0;
   page.platform = std::make_unique<eng::WebPlatform>(
       std::vector<std::string>{"/app/fonts/DejaVuSans.ttf", "/app/fonts/wqy-microhei.ttc"});
+  page.platform->videoDevice().SetWaitsForPictures(page.scriptPath.empty());
 
   if (!page.scriptPath.empty()) {
     page.scriptFile.open(page.scriptPath, std::ios::binary);

@@ -37,6 +37,10 @@ class VideoDevice {
   // device), and the item draws nothing. Asked on the frame loop's thread; it never waits
   // for decoding and gives the latest picture due by then.
   virtual bool CurrentFrame(const VideoPlayer& player, VideoFrameView* out) { return false; }
+  // For a picture given with deviceUploads: writes it, at its own size, into `texture` (a GL
+  // texture name of the renderer's current context, bound to TEXTURE_2D with its filtering
+  // set). Asked only when the picture's serial changed; false when nothing was written.
+  virtual bool UploadFrame(const VideoPlayer& player, unsigned texture) { return false; }
   // The clip turned out not to be decodable (the device has said so in the log): the player
   // treats it as ended, looping or not.
   virtual bool Broken(const VideoPlayer& player) { return false; }

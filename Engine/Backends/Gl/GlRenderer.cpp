@@ -109,7 +109,8 @@ unsigned Link(const char* fragment, std::string* error) {
   return program;
 }
 
-unsigned Upload(int width, int height, const uint8_t* rgba, unsigned existing = 0) {
+// `existing`, or a new texture, bound and set up for a picture.
+unsigned BindTexture(unsigned existing) {
   GLuint id = existing;
   if (!id) glGenTextures(1, &id);
   glBindTexture(GL_TEXTURE_2D, id);
@@ -119,6 +120,11 @@ unsigned Upload(int width, int height, const uint8_t* rgba, unsigned existing = 
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  return id;
+}
+
+unsigned Upload(int width, int height, const uint8_t* rgba, unsigned existing = 0) {
+  const unsigned id = BindTexture(existing);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
   return id;
 }
@@ -222,17 +228,29 @@ const GlRenderer::Texture* GlRenderer::TextFor(const DrawItem& item, int64_t fra
 }
 
 const GlRenderer::Texture* GlRenderer::VideoFor(const DrawItem& item, int64_t frame) {
+  VideoDevice& device = CurrentVideoDevice();
   VideoFrameView view;
-  if (!item.video || !CurrentVideoDevice().CurrentFrame(*item.video, &view) || !view.rgba ||
-      view.width <= 0 || view.height <= 0) {
+  if (!item.video || !device.CurrentFrame(*item.video, &view) ||
+      (!view.rgba && !view.deviceUploads) || view.width <= 0 || view.height <= 0) {
     return nullptr;
   }
   VideoEntry& entry = videos_[item.video];
   entry.lastFrame = frame;
   if (!entry.texture.id || entry.serial != view.serial || entry.texture.width != view.width ||
       entry.texture.height != view.height) {
-    entry.texture = {Upload(view.width, view.height, view.rgba, entry.texture.id), view.width,
-                     view.height};
+    if (view.rgba) {
+      entry.texture = {Upload(view.width, view.height, view.rgba, entry.texture.id), view.width,
+                       view.height};
+    } else {
+      entry.texture.id = BindTexture(entry.texture.id);
+      // Not written: asked again at the next frame; a texture that never held a picture
+      // draws nothing meanwhile.
+      if (!device.UploadFrame(*item.video, entry.texture.id))
+        return entry.filled ? &entry.texture : nullptr;
+      entry.texture.width = view.width;
+      entry.texture.height = view.height;
+    }
+    entry.filled = true;
     entry.serial = view.serial;
     ++videoUploads_;
   }

@@ -25,8 +25,9 @@
 // item's box, drawn in
 //   its colour; redrawn only when the text, the size, the alignment or the box
 //   changes.
-// - Video: an opaque black quad (the video's frames come with the real video
-// device).
+// - Video: the video device's current picture, uploaded into a texture only
+// when it changes (the bytes the device gives, or the device writes the texture
+// itself: the browser's video element); nothing while there is none.
 //
 // Pictures are read from their PNG files once, on first use, and kept, keyed by
 // file. A file that is missing or damaged is reported once by name; its items
@@ -85,6 +86,7 @@ class GlRenderer : public RenderDevice {
   };
   struct VideoEntry {
     Texture texture;
+    bool filled = false;  // the texture holds a picture
     uint64_t serial = 0;
     int64_t lastFrame = 0;
   };

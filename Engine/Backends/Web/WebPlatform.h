@@ -16,13 +16,16 @@
 // A lost WebGL context draws nothing until the browser restores it; then a new renderer
 // loads every picture again from its file.
 //
-// Limitations: sound and video go to the engine's recorded devices. Emscripten only.
+// Videos play on the page's one video element (WebVideoDevice).
+//
+// Limitations: sound goes to the engine's recorded device. Emscripten only.
 #include <memory>
 #include <string>
 
 #include "Engine/Backends/Gl/GlRenderer.h"
 #include "Engine/Backends/Sdl/FrameClock.h"
 #include "Engine/Backends/Web/WebPointerInput.h"
+#include "Engine/Backends/Web/WebVideoDevice.h"
 #include "Engine/Core/Application.h"
 #include "Engine/Session/Platform.h"
 
@@ -54,6 +57,7 @@ class WebPlatform : public Platform {
   double FrameDelta() override;
   void PumpEvents(AppSession& session) override;
   RenderDevice* render() override { return &device_; }
+  VideoDevice* video() override { return &video_; }
   UrlOpener* urlOpener() override { return &opener_; }
   bool WriteScreenshot(const DrawList& list, const std::filesystem::path& png,
                        std::string* error) override;
@@ -70,6 +74,7 @@ class WebPlatform : public Platform {
   void OnContextRestored();
   void OnKey(bool down, const std::string& key);
   WebPointerInput& pointers() { return pointers_; }
+  WebVideoDevice& videoDevice() { return video_; }
   const std::string& canvas() const { return canvas_; }
 
  private:
@@ -88,6 +93,7 @@ class WebPlatform : public Platform {
   int restores_ = 0;
   std::unique_ptr<GlRenderer> renderer_;
   CanvasDevice device_;
+  WebVideoDevice video_;
   WebUrlOpener opener_;
   FrameClock clock_;
   WebPointerInput pointers_;

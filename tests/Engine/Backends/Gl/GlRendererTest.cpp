@@ -1,6 +1,7 @@
 // The renderer drawing hand-built draw lists into an offscreen window; the
 // pixels read back are checked against the source pictures' own pixels and the
 // materials' colours.
+#include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -305,6 +306,25 @@ TEST_F(GlRendererTest, PicturesUploadOnceAndTextRedrawsOnlyWhenItChanges) {
   EXPECT_EQ(renderer_.textRasterisations(), expected);
 }
 
+// A video item over the whole 200x200 frame.
+DrawList VideoFillingTheFrame(const VideoPlayer& player) {
+  DrawList list;
+  list.width = list.height = 200;
+  list.clearColor = {0, 0, 0, 1};
+  DrawItem video = Quad(DrawKind::Video, 0, 0, 200, 200);
+  video.video = &player;
+  list.items.push_back(video);
+  return list;
+}
+
+// The test devices' 2x2 picture (red, green / blue, white) stretched over that frame.
+void ExpectVideoPixels(const RgbaImage& frame) {
+  ExpectPixel(frame, 20, 20, {255, 0, 0}, 1, "top left picture pixel");
+  ExpectPixel(frame, 180, 20, {0, 255, 0}, 1, "top right");
+  ExpectPixel(frame, 20, 180, {0, 0, 255}, 1, "bottom left");
+  ExpectPixel(frame, 180, 180, {255, 255, 255}, 1, "bottom right");
+}
+
 // A video device whose picture is set by the test: 2x2 pixels, one colour each.
 class PictureVideoDevice : public VideoDevice {
  public:
@@ -323,15 +343,9 @@ TEST_F(GlRendererTest, AVideoShowsTheDevicesPictureUploadedWhenItChanges) {
   test::TestPlatform platform;
   platform.videoDevice = &device;
   VideoPlayer player;
-  DrawList list = List();
-  DrawItem video = Quad(DrawKind::Video, 0, 0, 200, 200);
-  video.video = &player;
-  list.items.push_back(video);
+  const DrawList list = VideoFillingTheFrame(player);
   RgbaImage frame = Draw(list);
-  ExpectPixel(frame, 20, 20, {255, 0, 0}, 1, "top left picture pixel");
-  ExpectPixel(frame, 180, 20, {0, 255, 0}, 1, "top right");
-  ExpectPixel(frame, 20, 180, {0, 0, 255}, 1, "bottom left");
-  ExpectPixel(frame, 180, 180, {255, 255, 255}, 1, "bottom right");
+  ExpectVideoPixels(frame);
   Draw(list);
   EXPECT_EQ(renderer_.videoUploads(), 1) << "the same picture is not uploaded again";
   device.pixels[0] = 0;
@@ -342,6 +356,64 @@ TEST_F(GlRendererTest, AVideoShowsTheDevicesPictureUploadedWhenItChanges) {
   device.showing = false;
   frame = Draw(list);
   ExpectPixel(frame, 180, 180, {0, 0, 0}, 0, "no picture: nothing drawn");
+}
+
+// A device that writes its pictures into the renderer's texture itself, as the browser's
+// video element does: 2x2 pixels, one colour each; an upload can be made to fail.
+class SelfUploadingVideoDevice : public VideoDevice {
+ public:
+  bool CurrentFrame(const VideoPlayer& player, VideoFrameView* out) override {
+    out->width = out->height = 2;
+    out->serial = serial;
+    out->deviceUploads = true;
+    return true;
+  }
+  bool UploadFrame(const VideoPlayer& player, unsigned texture) override {
+    ++asked;
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    boundAsGiven = boundAsGiven && static_cast<unsigned>(bound) == texture;
+    if (failing) return false;
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    return true;
+  }
+  uint64_t serial = 1;
+  bool failing = false;
+  int asked = 0;
+  bool boundAsGiven = true;
+  uint8_t pixels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+};
+
+TEST_F(GlRendererTest, ADeviceThatUploadsItselfFillsTheRenderersTextureWhenThePictureChanges) {
+  SelfUploadingVideoDevice device;
+  test::TestPlatform platform;
+  platform.videoDevice = &device;
+  VideoPlayer player;
+  const DrawList list = VideoFillingTheFrame(player);
+
+  device.failing = true;  // the element has no picture to give yet
+  RgbaImage frame = Draw(list);
+  ExpectPixel(frame, 20, 20, {0, 0, 0}, 0, "no picture written: nothing drawn");
+  device.failing = false;
+  frame = Draw(list);
+  EXPECT_EQ(device.asked, 2) << "a failed upload is asked for again at the next frame";
+  ExpectVideoPixels(frame);
+  Draw(list);
+  EXPECT_EQ(device.asked, 2) << "the same picture is not uploaded again";
+
+  device.serial = 2;
+  device.pixels[0] = 0;
+  frame = Draw(list);
+  EXPECT_EQ(device.asked, 3);
+  ExpectPixel(frame, 20, 20, {0, 0, 0}, 1, "the new picture");
+  device.serial = 3;
+  device.pixels[0] = 255;
+  device.failing = true;
+  frame = Draw(list);
+  ExpectPixel(frame, 20, 20, {0, 0, 0}, 1, "a failed upload keeps the picture before it");
+  ExpectPixel(frame, 180, 20, {0, 255, 0}, 1, "which is still drawn");
+  EXPECT_TRUE(device.boundAsGiven) << "the texture given is the one bound";
+  EXPECT_EQ(renderer_.videoUploads(), 2);
 }
 
 // Columns that hold lit pixels in the rows y0..y1 of the frame.

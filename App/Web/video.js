@@ -1,0 +1,233 @@
+// The page's videos: one inline video element, made once and reused for every clip, which
+// the app's GL renderer takes its pictures from (WebVideoDevice; the element's own sound
+// track plays from it).
+//
+// Why one element: a phone's browser lets a page start a video with sound only on an
+// element that was played inside a touch, and the toy's videos start some time after the
+// press that asks for them. So at the first touch (its end, as some browsers accept only
+// that) this element is played and paused at once, and every clip plays on it afterwards.
+// Should a play with sound still be refused, the clip plays silent, and its sound comes
+// back at the next touch.
+//
+// The app keeps a clip's position from game time; the element follows: a clip is sought
+// only when it drifts further than kDrift from the app's time.
+//
+// A clip is named by a token from prepare(); a token of an earlier clip reads as gone.
+(function () {
+  var kDrift = 0.2;  // seconds apart before the element is sought to the app's time
+  var kCorrectEvery = 1000;  // ms between corrections at most, so a slow seek never storms
+  // A silent moment of WAV (8 kHz, 8-bit, 0.05 s), played by the unlock when no clip is there.
+  var kSilence = (function () {
+    var samples = 400, bytes = new Uint8Array(44 + samples);
+    var view = new DataView(bytes.buffer);
+    var text = function (at, s) { for (var i = 0; i < s.length; i++) bytes[at + i] = s.charCodeAt(i); };
+    text(0, 'RIFF'); view.setUint32(4, 36 + samples, true); text(8, 'WAVEfmt ');
+    view.setUint32(16, 16, true); view.setUint16(20, 1, true); view.setUint16(22, 1, true);
+    view.setUint32(24, 8000, true); view.setUint32(28, 8000, true);
+    view.setUint16(32, 1, true); view.setUint16(34, 8, true);
+    text(36, 'data'); view.setUint32(40, samples, true);
+    bytes.fill(128, 44);
+    var binary = '';
+    bytes.forEach(function (b) { binary += String.fromCharCode(b); });
+    return 'data:audio/wav;base64,' + btoa(binary);
+  })();
+
+  var element = null;
+  var clip = null;  // {token, url, failed, error, played, wanted}
+  var tokens = 0;
+  var suspended = false;
+  var lastCorrection = -Infinity;
+
+  var state = window.riseeyeVideo = {
+    // What happened, for the page's tests and figures.
+    unlocked: false,
+    silentPlays: 0,   // clips started without sound, their play with sound refused
+    corrections: 0,   // seeks made to follow the app's time
+    serial: 0,        // counts the pictures the element presented
+    shown: null,      // {mediaTime, serial, at}: the picture last uploaded into the app's texture
+    element: function () { return element; },
+
+    prepare: function (file) {
+      var media = window.riseeyeMedia;
+      var url = media ? media.url(file) : '';
+      var el = ensure();
+      clip = {token: ++tokens, url: url, failed: !url, error: url ? '' : 'not a file the page serves',
+              played: false, wanted: false};
+      state.shown = null;
+      if (!url) return clip.token;
+      el.muted = false;
+      el.src = url;
+      el.load();
+      return clip.token;
+    },
+    // 0 loading, 1 its first picture is there, 2 it cannot be played, 3 gone (another clip
+    // took the element).
+    status: function (token) {
+      if (!clip || clip.token !== token) return 3;
+      if (clip.failed) return 2;
+      return element.readyState >= 2 ? 1 : 0;
+    },
+    error: function (token) { return clip && clip.token === token ? clip.error : ''; },
+    play: function (token, from) {
+      if (!own(token) || clip.failed) return;
+      if (clip.played || from > 0) element.currentTime = from;
+      clip.played = true;
+      clip.wanted = true;
+      if (!suspended) start();
+    },
+    stop: function (token) {
+      if (!own(token)) return;
+      clip.wanted = false;
+      element.pause();
+    },
+    close: function (token) {
+      if (!own(token)) return;
+      clip = null;
+      state.shown = null;
+      element.pause();
+      element.removeAttribute('src');
+      element.load();  // lets the file go
+    },
+    // The page hid (true) or came back.
+    suspend: function (hidden) {
+      suspended = hidden;
+      if (!clip || !clip.wanted) return;
+      if (hidden) element.pause();
+      else start();
+    },
+    // The element's picture for the app's time `time`: its serial (0: none to show), size
+    // into out[0], out[1]. Seeks when the element drifted from the app's time.
+    frame: function (token, time, out) {
+      if (!own(token) || clip.failed || element.readyState < 2) return 0;
+      if (clip.wanted) follow(time);
+      if (!element.requestVideoFrameCallback && element.currentTime !== clip.lastTime) {
+        clip.lastTime = element.currentTime;
+        ++state.serial;
+      }
+      out[0] = element.videoWidth;
+      out[1] = element.videoHeight;
+      return state.serial || 1;
+    },
+    // Writes the element's picture into `texture` of the app's WebGL context `gl`.
+    upload: function (gl, texture, token) {
+      if (!own(token) || !texture || element.readyState < 2) return false;
+      try {
+        gl.bindTexture(gl.TEXTURE_2D, texture);
+        gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, gl.RGBA, gl.UNSIGNED_BYTE, element);
+      } catch (e) {
+        return false;
+      }
+      state.shown = {mediaTime: clip.presented != null ? clip.presented : element.currentTime,
+                     serial: state.serial, at: performance.now()};
+      return true;
+    },
+  };
+
+  function own(token) { return clip && clip.token === token && element; }
+
+  function ensure() {
+    if (element) return element;
+    element = document.createElement('video');
+    // Inline, never full screen on its own; out of the layout's way and not seen: its
+    // pictures reach the screen through the app.
+    element.setAttribute('playsinline', '');
+    element.setAttribute('webkit-playsinline', '');
+    element.playsInline = true;
+    element.preload = 'auto';
+    element.disablePictureInPicture = true;
+    element.setAttribute('aria-hidden', 'true');
+    element.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;opacity:0;' +
+                            'pointer-events:none;z-index:-1';
+    document.body.appendChild(element);
+    element.addEventListener('error', function () {
+      if (!clip || !clip.url || element.getAttribute('src') !== clip.url) return;
+      var e = element.error;
+      var kinds = {1: 'its loading was stopped', 2: 'a network error while loading it',
+                   3: 'it cannot be decoded', 4: 'the browser cannot play it or could not fetch it'};
+      clip.failed = true;
+      clip.error = (e && kinds[e.code] || 'it cannot be played') + (e && e.message ? ' (' + e.message + ')' : '');
+      clip.wanted = false;
+    });
+    ['loadeddata', 'seeked'].forEach(function (name) {
+      element.addEventListener(name, function () { ++state.serial; });
+    });
+    if (element.requestVideoFrameCallback) {
+      var presented = function (now, meta) {
+        ++state.serial;
+        if (clip) clip.presented = meta.mediaTime;
+        element.requestVideoFrameCallback(presented);
+      };
+      element.requestVideoFrameCallback(presented);
+    }
+    return element;
+  }
+
+  // Plays with sound; refused that (no touch has unlocked the element yet), plays silent.
+  function start() {
+    var token = clip.token;
+    var played = element.play();
+    if (!played || !played.catch) return;
+    played.catch(function (e) {
+      if (!own(token) || !clip.wanted || e.name !== 'NotAllowedError' || element.muted) return;
+      ++state.silentPlays;
+      console.warn('riseeye: the video plays without sound until the page is touched');
+      element.muted = true;
+      element.play().catch(function () {});
+    });
+  }
+
+  function follow(time) {
+    var el = element;
+    if (el.seeking || el.readyState < 2) return;
+    if (isFinite(el.duration) && time >= el.duration) return;  // the end: the app ends it
+    if (Math.abs(el.currentTime - time) <= kDrift) return;
+    var now = performance.now();
+    if (now - lastCorrection < kCorrectEvery) return;
+    lastCorrection = now;
+    ++state.corrections;
+    el.currentTime = time;
+  }
+
+  // Inside the first touch: play the element and pause it again, so that later plays with
+  // sound are allowed. A clip already there plays silent for it and keeps its place.
+  function unlock() {
+    if (state.unlocked) {
+      // A clip that had to start silent gets its sound at the next touch.
+      if (element && element.muted && clip && clip.wanted) element.muted = false;
+      return;
+    }
+    state.unlocked = true;
+    var el = ensure();
+    var holding = clip && !clip.failed ? clip : null;
+    if (holding && holding.wanted) {
+      el.muted = false;
+      el.play().catch(function () {});
+      return;
+    }
+    var place = el.currentTime;
+    if (holding) el.muted = true;
+    else el.src = kSilence;
+    var played = el.play();
+    var settle = function () {
+      if (holding) {
+        if (clip !== holding) return;
+        if (holding.wanted) {  // the clip started meanwhile: with its sound
+          el.muted = false;
+          return;
+        }
+        el.pause();
+        el.currentTime = place;
+        el.muted = false;
+      } else if (!clip && el.getAttribute('src') === kSilence) {
+        el.pause();
+        el.removeAttribute('src');
+        el.load();
+      }
+    };
+    if (played && played.then) played.then(settle, settle);
+    else settle();
+  }
+  ['touchend', 'pointerup', 'click', 'keydown'].forEach(function (name) {
+    window.addEventListener(name, unlock, {capture: true, passive: true});
+  });
+})();
