@@ -9,6 +9,11 @@
 // Should a play with sound still be refused, the clip plays silent, and its sound comes
 // back at the next touch.
 //
+// A clip's bytes come through riseeyeMedia.bytes (fetched once, shared with any prefetch)
+// and play from a Blob: seeking in it needs nothing of the server (iPhone Safari plays a
+// video from a URL only where the server answers byte ranges, a service worker's cache
+// among them), and a clip fetched before its press plays with no network.
+//
 // The app keeps a clip's position from game time; the element follows: a clip is sought
 // only when it drifts further than kDrift from the app's time.
 //
@@ -16,6 +21,7 @@
 (function () {
   var kDrift = 0.2;  // seconds apart before the element is sought to the app's time
   var kCorrectEvery = 1000;  // ms between corrections at most, so a slow seek never storms
+  var kTypes = {webm: 'video/webm', mp4: 'video/mp4', m4v: 'video/mp4', mov: 'video/quicktime'};
   // A silent moment of WAV (8 kHz, 8-bit, 0.05 s), played by the unlock when no clip is there.
   var kSilence = (function () {
     var samples = 400, bytes = new Uint8Array(44 + samples);
@@ -33,7 +39,8 @@
   })();
 
   var element = null;
-  var clip = null;  // {token, url, failed, error, played, wanted}
+  // {token, file, source (the Blob's URL once fetched), failed, error, played, wanted, ...}
+  var clip = null;
   var tokens = 0;
   var suspended = false;
   var lastCorrection = -Infinity;
@@ -44,61 +51,76 @@
     silentPlays: 0,   // clips started without sound, their play with sound refused
     corrections: 0,   // seeks made to follow the app's time
     serial: 0,        // counts the pictures the element presented
+    appTime: 0,       // the app's time of the clip at the last frame drawn
     shown: null,      // {mediaTime, serial, at}: the picture last uploaded into the app's texture
+    // Each play: ms from the app's play to the first picture uploaded after it, and to the
+    // first picture the playing clip moved on to.
+    plays: [],
     element: function () { return element; },
 
     prepare: function (file) {
       var media = window.riseeyeMedia;
       var url = media ? media.url(file) : '';
-      var el = ensure();
-      clip = {token: ++tokens, url: url, failed: !url, error: url ? '' : 'not a file the page serves',
-              played: false, wanted: false};
-      state.shown = null;
-      if (!url) return clip.token;
-      el.muted = false;
-      el.src = url;
-      el.load();
-      return clip.token;
+      release();
+      var prepared = clip = {token: ++tokens, file: file, source: '', failed: false, error: '',
+                             played: false, wanted: false, timing: null};
+      if (!url) {
+        fail(prepared, 'not a file the page serves');
+        return prepared.token;
+      }
+      media.bytes(file).then(function (bytes) {
+        if (clip !== prepared) return;
+        var extension = (/\.(\w+)$/.exec(url) || [])[1] || '';
+        var blob = new Blob([bytes], {type: kTypes[extension.toLowerCase()] || ''});
+        prepared.source = URL.createObjectURL(blob);
+        var el = ensure();
+        el.muted = false;
+        el.src = prepared.source;
+        el.load();
+        if (prepared.wanted && !suspended) start();
+      }, function (error) {
+        if (clip === prepared) fail(prepared, 'it could not be fetched: ' + error.message);
+      });
+      return prepared.token;
     },
     // 0 loading, 1 its first picture is there, 2 it cannot be played, 3 gone (another clip
     // took the element).
     status: function (token) {
       if (!clip || clip.token !== token) return 3;
       if (clip.failed) return 2;
-      return element.readyState >= 2 ? 1 : 0;
+      return showing() ? 1 : 0;
     },
     error: function (token) { return clip && clip.token === token ? clip.error : ''; },
     play: function (token, from) {
       if (!own(token) || clip.failed) return;
-      if (clip.played || from > 0) element.currentTime = from;
+      if (loaded() && (clip.played || from > 0)) element.currentTime = from;
       clip.played = true;
       clip.wanted = true;
-      if (!suspended) start();
+      clip.timing = {file: clip.file, from: from, at: performance.now(), toPicture: null,
+                     toMotion: null};
+      state.plays.push(clip.timing);
+      if (loaded() && !suspended) start();
     },
     stop: function (token) {
       if (!own(token)) return;
       clip.wanted = false;
-      element.pause();
+      if (loaded()) element.pause();
     },
     close: function (token) {
-      if (!own(token)) return;
-      clip = null;
-      state.shown = null;
-      element.pause();
-      element.removeAttribute('src');
-      element.load();  // lets the file go
+      if (own(token)) release();
     },
     // The page hid (true) or came back.
     suspend: function (hidden) {
       suspended = hidden;
-      if (!clip || !clip.wanted) return;
+      if (!clip || !clip.wanted || !loaded()) return;
       if (hidden) element.pause();
       else start();
     },
     // The element's picture for the app's time `time`: its serial (0: none to show), size
     // into out[0], out[1]. Seeks when the element drifted from the app's time.
     frame: function (token, time, out) {
-      if (!own(token) || clip.failed || element.readyState < 2) return 0;
+      if (!own(token) || !showing()) return 0;
+      state.appTime = time;
       if (clip.wanted) follow(time);
       if (!element.requestVideoFrameCallback && element.currentTime !== clip.lastTime) {
         clip.lastTime = element.currentTime;
@@ -110,20 +132,49 @@
     },
     // Writes the element's picture into `texture` of the app's WebGL context `gl`.
     upload: function (gl, texture, token) {
-      if (!own(token) || !texture || element.readyState < 2) return false;
+      if (!own(token) || !texture || !showing()) return false;
       try {
         gl.bindTexture(gl.TEXTURE_2D, texture);
         gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, gl.RGBA, gl.UNSIGNED_BYTE, element);
       } catch (e) {
         return false;
       }
-      state.shown = {mediaTime: clip.presented != null ? clip.presented : element.currentTime,
-                     serial: state.serial, at: performance.now()};
+      var now = performance.now();
+      var mediaTime = clip.presented != null ? clip.presented : element.currentTime;
+      state.shown = {mediaTime: mediaTime, serial: state.serial, at: now};
+      var timing = clip.timing;
+      if (timing && timing.toPicture === null) {
+        timing.toPicture = now - timing.at;
+        timing.firstMediaTime = mediaTime;
+      } else if (timing && timing.toMotion === null && mediaTime > timing.firstMediaTime) {
+        timing.toMotion = now - timing.at;
+      }
       return true;
     },
   };
 
-  function own(token) { return clip && clip.token === token && element; }
+  function own(token) { return clip && clip.token === token; }
+  // The clip's bytes are on the element; and its first picture with them.
+  function loaded() { return !!(clip && clip.source && element && element.getAttribute('src') === clip.source); }
+  function showing() { return loaded() && !clip.failed && element.readyState >= 2; }
+
+  function fail(which, why) {
+    which.failed = true;
+    which.error = why;
+    which.wanted = false;
+  }
+
+  // The clip on the element goes: its Blob is let go.
+  function release() {
+    if (clip && clip.source) URL.revokeObjectURL(clip.source);
+    if (element && loaded()) {
+      element.pause();
+      element.removeAttribute('src');
+      element.load();
+    }
+    clip = null;
+    state.shown = null;
+  }
 
   function ensure() {
     if (element) return element;
@@ -140,13 +191,12 @@
                             'pointer-events:none;z-index:-1';
     document.body.appendChild(element);
     element.addEventListener('error', function () {
-      if (!clip || !clip.url || element.getAttribute('src') !== clip.url) return;
+      if (!loaded()) return;
       var e = element.error;
       var kinds = {1: 'its loading was stopped', 2: 'a network error while loading it',
-                   3: 'it cannot be decoded', 4: 'the browser cannot play it or could not fetch it'};
-      clip.failed = true;
-      clip.error = (e && kinds[e.code] || 'it cannot be played') + (e && e.message ? ' (' + e.message + ')' : '');
-      clip.wanted = false;
+                   3: 'it cannot be decoded', 4: 'the browser cannot play it'};
+      fail(clip, (e && kinds[e.code] || 'it cannot be played') +
+                     (e && e.message ? ': ' + e.message : ''));
     });
     ['loadeddata', 'seeked'].forEach(function (name) {
       element.addEventListener(name, function () { ++state.serial; });
@@ -178,7 +228,7 @@
 
   function follow(time) {
     var el = element;
-    if (el.seeking || el.readyState < 2) return;
+    if (el.seeking) return;
     if (isFinite(el.duration) && time >= el.duration) return;  // the end: the app ends it
     if (Math.abs(el.currentTime - time) <= kDrift) return;
     var now = performance.now();
@@ -188,44 +238,44 @@
     el.currentTime = time;
   }
 
-  // Inside the first touch: play the element and pause it again, so that later plays with
-  // sound are allowed. A clip already there plays silent for it and keeps its place.
+  // Inside a touch's end, a click or a key: play the element and pause it again, so that
+  // later plays with sound are allowed. Until one such play has gone through, each of these
+  // events tries again, since a browser may count only some of them (iPhone Safari: the
+  // touch's end). A clip on the element plays silent for it and keeps its place; a clip
+  // that plays silent, its sound refused, gets its sound.
   function unlock() {
-    if (state.unlocked) {
-      // A clip that had to start silent gets its sound at the next touch.
-      if (element && element.muted && clip && clip.wanted) element.muted = false;
-      return;
-    }
-    state.unlocked = true;
     var el = ensure();
-    var holding = clip && !clip.failed ? clip : null;
-    if (holding && holding.wanted) {
+    var held = loaded() && !clip.failed ? clip : null;
+    if (held && held.wanted) {
+      if (state.unlocked && !el.muted) return;
       el.muted = false;
-      el.play().catch(function () {});
+      el.play().then(function () { state.unlocked = true; }, function () {});
       return;
     }
+    if (state.unlocked) return;
     var place = el.currentTime;
-    if (holding) el.muted = true;
-    else el.src = kSilence;
-    var played = el.play();
-    var settle = function () {
-      if (holding) {
-        if (clip !== holding) return;
-        if (holding.wanted) {  // the clip started meanwhile: with its sound
-          el.muted = false;
-          return;
-        }
-        el.pause();
-        el.currentTime = place;
-        el.muted = false;
-      } else if (!clip && el.getAttribute('src') === kSilence) {
-        el.pause();
-        el.removeAttribute('src');
-        el.load();
-      }
-    };
-    if (played && played.then) played.then(settle, settle);
-    else settle();
+    if (held) el.muted = true;
+    else if (el.getAttribute('src') !== kSilence) el.src = kSilence;
+    el.play().then(function () {
+      state.unlocked = true;
+      settle(held, place);
+    }, function () { settle(held, place); });
+  }
+
+  // After the unlock's play: the clip back where it was, or the silence let go.
+  function settle(held, place) {
+    var el = element;
+    if (held) {
+      if (clip !== held || !loaded()) return;
+      el.muted = false;
+      if (held.wanted) return;  // the app started it meanwhile: it plays on, with its sound
+      el.pause();
+      el.currentTime = place;
+    } else if (el.getAttribute('src') === kSilence) {
+      el.pause();
+      el.removeAttribute('src');
+      el.load();
+    }
   }
   ['touchend', 'pointerup', 'click', 'keydown'].forEach(function (name) {
     window.addEventListener(name, unlock, {capture: true, passive: true});

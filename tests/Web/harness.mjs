@@ -1,7 +1,7 @@
 // What the page's tests share: a static file server on localhost for the page's folder (and
 // the test's own files), Debian's chromium found on PATH, and a phone-like page.
 import {execFileSync} from 'node:child_process';
-import {createReadStream, existsSync, statSync} from 'node:fs';
+import {createReadStream, existsSync, mkdtempSync, statSync, writeFileSync} from 'node:fs';
 import {createServer} from 'node:http';
 import path from 'node:path';
 
@@ -88,6 +88,32 @@ export async function waitForState(page, states, timeout = 60000) {
   return page.evaluate(() => window.riseeyePage);
 }
 
+// A phone's page of `url` in a context of its own, running (or done, for a script); with
+// `initScript` run before the page's own scripts and `route` ({pattern, handler}) answering
+// the requests it matches. Its console lines in `lines`.
+export async function openPhonePage(browser, url, {initScript = null, route = null} = {}) {
+  const context = await browser.newContext(kPhone);
+  if (initScript) await context.addInitScript(initScript);
+  if (route) await context.route(route.pattern, route.handler);
+  const page = await context.newPage();
+  const lines = record(page);
+  await page.goto(url);
+  const state = await waitForState(page, ['running', 'failed', 'done']);
+  if (state.state === 'failed') throw new Error(`${state.error}\n${lines.join('\n')}`);
+  return {context, page, lines};
+}
+
+// Frames until `await ready(snapshot)` holds (the scene animates in real time).
+export async function frameWhen(page, ready, what, timeout = 8000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const snapshot = await frameAndPixels(page);
+    if (await ready(snapshot)) return snapshot;
+    if (Date.now() > end) throw new Error(`${what} never came`);
+    await page.waitForTimeout(100);
+  }
+}
+
 // The draw list as the page last drew it, with the WebGL canvas's pixels of the same frame
 // (read in the animation frame right after the app's own, before the browser clears it).
 export async function frameAndPixels(page) {
@@ -97,7 +123,9 @@ export async function frameAndPixels(page) {
     const width = gl.drawingBufferWidth, height = gl.drawingBufferHeight;
     const pixels = new Uint8Array(width * height * 4);
     gl.readPixels(0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, pixels);
-    window.riseeyeLastPixels = {width, height, pixels};
+    // With the video picture that frame showed (video.js's record), if any.
+    const video = window.riseeyeVideo ? window.riseeyeVideo.shown : null;
+    window.riseeyeLastPixels = {width, height, pixels, video};
     resolve(snapshot);
   }), 0)));
 }
@@ -150,13 +178,16 @@ export function storageWrites(page) {
   return page.evaluate(() => (Module.riseeyeStorage ? Module.riseeyeStorage.flushes : 0));
 }
 
-// Page-side helpers of the picture checks: a source PNG's pixels, and where a screen point
+// Page-side helpers of the picture checks: a source PNG's pixels (or a test's own picture),
+// and where a screen point
 // falls in an item's quad (u right, v down, 0 to 1 inside).
-async function installPictureHelpers(page) {
+export async function installPictureHelpers(page) {
   await page.evaluate(() => {
     if (window.riseeyeTest) return;
     const pictures = new Map();
     window.riseeyeTest = {
+      // Decoded pictures by URL; a test may put in one of its own (a video's frame).
+      pictures,
       async picture(url) {
         if (!pictures.has(url)) {
           const image = new Image();
@@ -238,7 +269,9 @@ export async function matchPicture(page, snapshot, object, sourceUrl, grid = 24)
       }
       return true;
     };
-    const later = snapshot.items.slice(index + 1).filter((other) => other.kind !== 'mask');
+    // A mask, or an item in a fully transparent colour, draws nothing over it.
+    const later = snapshot.items.slice(index + 1)
+                      .filter((other) => other.kind !== 'mask' && other.color[3] > 0);
     let compared = 0, matched = 0, covered = 0;
     const coveredBy = new Set();
     const misses = [];
@@ -316,4 +349,39 @@ export async function visibleDownCentre(page, snapshot, object, vs) {
     }
     return out;
   }, {snapshot, object, vs});
+}
+
+// As a person does it: videos on (the toggle, unless it is on already: it is saved), the
+// device opened, its button pressed; the form's video follows the press after 0.7 s. In a
+// fresh page the toggle is its first touch. The fingers used.
+export async function pressForAVideo(page) {
+  const touch = await fingers(page);
+  let snapshot = await frameAndPixels(page);
+  if (!itemOf(snapshot, '/Canvas/VideoModeToggle/On')) {
+    await touch.tap(centreOf(itemOf(snapshot, '/Canvas/VideoModeToggle', 'image')));
+  }
+  await touch.tap(centreOf(itemOf(snapshot, '/Canvas/OpenDevice', 'image')));
+  snapshot = await frameWhen(page, (s) => itemOf(s, '/World/Device/Img/Button'), 'the device');
+  await page.waitForTimeout(800);  // the opening's own movement ends
+  snapshot = await frameAndPixels(page);
+  await touch.tap(centreOf(itemOf(snapshot, '/World/Device/Img/Button')));
+  return touch;
+}
+
+// `script` played twice: headless by the host app at the page's screen (780 x 1688) with a
+// fresh data folder, and in a phone's page of the site, written into `scratch` as `name`
+// (served at /test/). Both traces as lists of JSON lines, the page's read from its console,
+// and the page, done.
+export async function bothTraces(browser, origin, {hostApp, scratch, name, script}) {
+  writeFileSync(path.join(scratch, name), script);
+  const data = mkdtempSync(path.join(scratch, 'data-'));
+  const headless = execFileSync(hostApp, [
+    '--headless', '--screen', '780x1688', '--data-dir', data, '--script',
+    path.join(scratch, name), '--trace', '-',
+  ]).toString().trim().split('\n');
+  const opened = await openPhonePage(browser, `${origin}/?script=/test/${name}`);
+  const state = await waitForState(opened.page, ['done', 'failed'], 60000);
+  if (state.state !== 'done') throw new Error(`${state.error}\n${opened.lines.join('\n')}`);
+  const traced = opened.lines.filter((l) => l.startsWith('log: {')).map((l) => l.slice(5));
+  return {headless, traced, ...opened};
 }

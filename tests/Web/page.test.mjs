@@ -3,7 +3,7 @@
 // the web build; RISEEYE_WEB_SITE names the folder and RISEEYE_HOST_APP the host build's app
 // (for the headless trace the page's trace is compared with).
 import assert from 'node:assert/strict';
-import {execFileSync, spawn} from 'node:child_process';
+import {spawn} from 'node:child_process';
 import {mkdtempSync, rmSync, writeFileSync} from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -12,9 +12,9 @@ import {fileURLToPath} from 'node:url';
 
 import {chromium} from 'playwright-core';
 
-import {browserArgs, centreOf, findChromium, fingers, frameAndPixels, itemOf, kPhone,
-        launch, matchPicture, record, serve, storageSettled, storageWrites,
-        visibleDownCentre, waitForState} from './harness.mjs';
+import {bothTraces, browserArgs, centreOf, findChromium, fingers, frameAndPixels, frameWhen,
+        itemOf, kPhone, launch, matchPicture, openPhonePage as openHarnessPage, record, serve,
+        storageSettled, storageWrites, visibleDownCentre, waitForState} from './harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const repo = path.resolve(here, '../..');
@@ -43,26 +43,7 @@ after(async () => {
   rmSync(scratch, {recursive: true, force: true});
 });
 
-async function openPhonePage(query = '') {
-  const context = await browser.newContext(kPhone);
-  const page = await context.newPage();
-  const lines = record(page);
-  await page.goto(`${origin}/${query}`);
-  const state = await waitForState(page, ['running', 'failed', 'done']);
-  assert.notEqual(state.state, 'failed', `${state.error}\n${lines.join('\n')}`);
-  return {context, page, lines};
-}
-
-// Frames until `ready(snapshot)` holds (the scene animates in real time).
-async function frameWhen(page, ready, what, timeout = 8000) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    const snapshot = await frameAndPixels(page);
-    if (ready(snapshot)) return snapshot;
-    if (Date.now() > end) assert.fail(`${what} never came`);
-    await page.waitForTimeout(100);
-  }
-}
+const openPhonePage = (query = '') => openHarnessPage(browser, `${origin}/${query}`);
 
 // The figure's own picture (its cape and mask are parts of it).
 const figureOf = (snapshot) => snapshot.items.find(
@@ -181,18 +162,9 @@ describe('the page on a phone', kSuiteTimeout, () => {
       'wait 0.5',
       'echo end',
     ].join('\n') + '\n';
-    writeFileSync(path.join(scratch, 'trace.txt'), script);
-    const data = mkdtempSync(path.join(scratch, 'data-'));
-    const headless = execFileSync(hostApp, [
-      '--headless', '--screen', '780x1688', '--data-dir', data, '--script',
-      path.join(scratch, 'trace.txt'), '--trace', '-',
-    ]).toString().trim().split('\n');
+    const {headless, traced, context} =
+        await bothTraces(browser, origin, {hostApp, scratch, name: 'trace.txt', script});
     assert.ok(headless.length > 20, headless.join('\n'));
-
-    const {context, page, lines} = await openPhonePage('?script=/test/trace.txt');
-    const state = await waitForState(page, ['done', 'failed'], 60000);
-    assert.equal(state.state, 'done', `${state.error}\n${lines.join('\n')}`);
-    const traced = lines.filter((l) => l.startsWith('log: {')).map((l) => l.slice(5));
     assert.deepEqual(traced, headless);
     await context.close();
   });

@@ -1,7 +1,7 @@
 #pragma once
 // The page's video device: every clip plays on the page's one inline video element
-// (App/Web/video.js, riseeyeVideo), loaded from the clip's URL (riseeyeMedia.url), with its
-// own sound track. The GL renderer takes each new picture straight from the element into its
+// (App/Web/video.js, riseeyeVideo), its bytes fetched through riseeyeMedia.bytes and played
+// from a Blob, with its own sound track. The GL renderer takes each new picture straight from the element into its
 // texture (UploadFrame: texImage2D of the element through emscripten's GL object table), so
 // no picture is read back into the program.
 //
