@@ -45,6 +45,11 @@ function sitePath(url) {
   return relative === '' ? 'index.html' : relative;
 }
 
+// The URL of a path of the site, each part of it encoded (a name may hold '#' or '?').
+function urlOf(path) {
+  return new URL(path.split('/').map(encodeURIComponent).join('/'), kScope).href;
+}
+
 async function sha256(buffer) {
   const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', buffer));
   return Array.from(digest, (b) => b.toString(16).padStart(2, '0')).join('');
@@ -59,7 +64,7 @@ async function tellPages(message) {
 // The file's content from an older build's cache, when it is the same content.
 async function unchangedCopy(path, hash, oldCaches) {
   for (const cache of oldCaches) {
-    const response = await cache.match(new URL(path, kScope));
+    const response = await cache.match(urlOf(path));
     if (!response) continue;
     const body = await response.clone().arrayBuffer();
     if (await sha256(body) === hash) return response;
@@ -70,7 +75,7 @@ async function unchangedCopy(path, hash, oldCaches) {
 // The file fetched and checked: the browser's HTTP cache may answer first; a copy that is not
 // this build's is fetched again from the server itself.
 async function fetchChecked(path, hash) {
-  const url = new URL(path, kScope);
+  const url = urlOf(path);
   let why = '';
   for (const cache of ['default', 'reload']) {
     let response;
@@ -105,7 +110,7 @@ async function install() {
   const queue = kBuild.files.slice();
   const worker = async () => {
     for (let file = queue.shift(); file; file = queue.shift()) {
-      const url = new URL(file.path, kScope);
+      const url = urlOf(file.path);
       if (await cache.match(url)) continue;
       const response = await unchangedCopy(file.path, file.sha256, oldCaches) ||
                        await fetchChecked(file.path, file.sha256);
@@ -194,9 +199,9 @@ async function answer(event, path) {
                    ? await handOver(self.registration.waiting, event.resultingClientId)
                    : handedOver.get(event.clientId) || kCache;
   const cache = await caches.open(name);
-  // A page's address may carry options (index.html?script=...): the page is the same file.
-  const key = request.mode === 'navigate' ? new URL(path, kScope) : request.url;
-  const cached = await cache.match(key);
+  // Found by its path: a page's address may carry options (index.html?script=...), and a
+  // browser may encode a name otherwise than the build's list.
+  const cached = await cache.match(urlOf(path));
   if (!cached) return fetch(request);
   const range = request.headers.get('Range');
   return range ? rangeOf(cached, range) : cached;

@@ -194,6 +194,7 @@ describe('offline play', kSuiteTimeout, () => {
 // section of its own, which the browser skips), everything else the same files (hard links),
 // and the build's list written by the build's own step. `corrupt`: a file is changed after
 // the list was written, as a server in the middle of an update would serve it.
+const kOddName = 'media/odd #1 [x].txt';
 function newerBuild(name, {corrupt = false} = {}) {
   const folder = path.join(scratch, name);
   const written = ['index.html', 'riseeye.js', 'riseeye.wasm', 'riseeye.data.js', 'sw.js', 'offline.js'];
@@ -213,6 +214,8 @@ function newerBuild(name, {corrupt = false} = {}) {
   append('index.html', `\n<script>${mark('index.html')}</script>\n`);
   append('riseeye.js', `\n;${mark('riseeye.js')}\n`);
   append('riseeye.data.js', `\n;${mark('riseeye.data.js')}\n`);
+  // A file whose name a URL must encode ('#' would end the path).
+  writeFileSync(path.join(folder, kOddName), `build ${name}`);
   const section = Buffer.from(`riseeye-build${name}`);
   append('riseeye.wasm', Buffer.concat([Buffer.from([0, section.length + 1, 13]), section]));
   execFileSync('python3', [path.join(repo, 'App/Web/offline-list.py'), folder,
@@ -279,13 +282,18 @@ test('a newly served build replaces the cached one on the next visit, never mixe
       return registration?.waiting?.state === 'installed';
     }, 'the new build installed');
     assert.deepEqual([...new Set(asked)].sort(),
-                     ['index.html', 'offline.js', 'riseeye.data.js', 'riseeye.js', 'riseeye.wasm', 'sw.js']);
+                     ['index.html', 'odd #1 [x].txt', 'offline.js', 'riseeye.data.js', 'riseeye.js',
+                      'riseeye.wasm', 'sw.js']);
 
     // The next visit: build B, and only B's cache is left.
     await visit(page, 'B');
     await until(page, async () => (await caches.keys()).length === 1, 'the old cache deleted');
     assert.deepEqual(await page.evaluate(() => caches.keys()),
                      [`riseeye ${origin}/ ${builds.B.version}`]);
+    assert.equal(await page.evaluate(async (file) => {
+      const response = await fetch(riseeyeMedia.url(`/app/Resources/${file}`));
+      return `${response.status} ${await response.text()}`;
+    }, kOddName.slice('media/'.length)), '200 build B');
     // The page of the old build loads itself again, as build B.
     await other.waitForFunction((v) => window.riseeyeOffline?.version === v &&
                                        window.riseeyePage?.state === 'running',
