@@ -89,10 +89,12 @@ export async function waitForState(page, states, timeout = 60000) {
 }
 
 // A phone's page of `url` in a context of its own, running (or done, for a script); with
-// `initScript` run before the page's own scripts and `route` ({pattern, handler}) answering
-// the requests it matches. Its console lines in `lines`.
-export async function openPhonePage(browser, url, {initScript = null, route = null} = {}) {
-  const context = await browser.newContext(kPhone);
+// `initScript` run before the page's own scripts, `route` ({pattern, handler}) answering
+// the requests it matches and `options` for the context (serviceWorkers: 'block' keeps the
+// offline worker out). Its console lines in `lines`.
+export async function openPhonePage(browser, url,
+                                    {initScript = null, route = null, options = {}} = {}) {
+  const context = await browser.newContext({...kPhone, ...options});
   if (initScript) await context.addInitScript(initScript);
   if (route) await context.route(route.pattern, route.handler);
   const page = await context.newPage();

@@ -71,8 +71,11 @@ function phonePlayRule() {
   };
 }
 
+// Without the offline worker: it would keep the whole build in the background meanwhile, and
+// answer the clip's fetch from its cache once it took the page over, past a test's route.
 const openPage = (query = '', {rule = false, route = null} = {}) =>
-  openPhonePage(browser, `${origin}/${query}`, {initScript: rule ? phonePlayRule : null, route});
+  openPhonePage(browser, `${origin}/${query}`, {initScript: rule ? phonePlayRule : null, route,
+                                                options: {serviceWorkers: 'block'}});
 
 // The video picture the last frameAndPixels showed (video.js's record).
 const shownVideo = (page) => page.evaluate(() => window.riseeyeLastPixels.video);
@@ -318,41 +321,48 @@ describe('videos in the page', kSuiteTimeout, () => {
     await context.close();
   }, kTestTimeout);
 
-  test('a damaged video file is reported once and treated as ended; the page runs on',
-       async () => {
-    // A WebM header followed by what no demuxer reads.
-    const real = readFileSync(path.join(site, 'media/Video/Kaelo.webm'));
-    const damaged = Buffer.concat([real.subarray(0, 256), Buffer.alloc(16384, 0x5a)]);
-    const served = [];
-    const {context, page, lines} = await openPage('', {route: {
-      pattern: /\/media\/Video\//,
-      handler: (route) => {
-        served.push(route.request().url());
-        return route.fulfill({status: 200, contentType: 'video/webm', body: damaged});
-      },
-    }});
-    const touch = await pressForAVideo(page);
-    // Its preparation ends at once, failed; it plays 0.7 s after the press and ends there.
-    await waitForLine(lines, 'Kaelo.webm: damaged');
-    await page.waitForTimeout(1200);
-    const warnings = lines.filter((l) => l.includes('[warning]'));
-    assert.deepEqual(warnings.map((l) => l.replace(/ \(.*\)$/, '')),
-                     ['warning: riseeye: [warning] video ended: /app/Resources/Video/Kaelo.webm: damaged video'],
-                     lines.join('\n'));
-    assert.ok(served.length >= 1);
-    // Ended: no picture drawn, the skip control gone and the device's button answers again.
-    const snapshot = await frameAndPixels(page);
-    assert.equal(videoItem(snapshot), undefined);
-    assert.equal(itemOf(snapshot, '/VideoCanvas/Screen/Skip'), undefined);
-    const presses = () => lines.filter((l) => l.endsWith('[info] short')).length;
-    const before = presses();
-    await touch.tap(centreOf(itemOf(snapshot, '/World/Device/Img/Button')));
-    await page.waitForTimeout(400);
-    assert.equal(presses(), before + 1, lines.join('\n'));
-    assert.equal(lines.filter((l) => l.includes('Kaelo.webm: damaged')).length, 1);
-    assert.deepEqual(lines.filter((l) => l.startsWith('pageerror')), []);
-    await context.close();
-  }, kTestTimeout);
+  // A WebM header followed by what no demuxer reads, and a file the server does not have.
+  const real = readFileSync(path.join(site, 'media/Video/Kaelo.webm'));
+  const broken = [
+    {what: 'a damaged video file', answer: {status: 200, contentType: 'video/webm',
+                                            body: Buffer.concat([real.subarray(0, 256), Buffer.alloc(16384, 0x5a)])},
+     why: /^the browser cannot play it: /},
+    {what: 'a video file the server does not have', answer: {status: 404, body: 'not here'},
+     why: /^it could not be fetched: media\/Video\/Kaelo\.webm: HTTP 404$/},
+  ];
+  for (const {what, answer, why} of broken) {
+    test(`${what} is reported once and treated as ended; the page runs on`, async () => {
+      const served = [];
+      const {context, page, lines} = await openPage('', {route: {
+        pattern: /\/media\/Video\//,
+        handler: (route) => {
+          served.push(route.request().url());
+          return route.fulfill(answer);
+        },
+      }});
+      const touch = await pressForAVideo(page);
+      // Its preparation ends at once, failed; it plays 0.7 s after the press and ends there.
+      await waitForLine(lines, 'Kaelo.webm: damaged');
+      await page.waitForTimeout(1200);
+      const warnings = lines.filter((l) => l.includes('[warning]'));
+      const said = /^warning: riseeye: \[warning\] video ended: \/app\/Resources\/Video\/Kaelo\.webm: damaged video \((.*)\)$/;
+      assert.equal(warnings.length, 1, lines.join('\n'));
+      assert.match(said.exec(warnings[0])?.[1] ?? warnings[0], why);
+      assert.equal(served.length, 1, 'fetched once');
+      // Ended: no picture drawn, the skip control gone and the device's button answers again.
+      const snapshot = await frameAndPixels(page);
+      assert.equal(videoItem(snapshot), undefined);
+      assert.equal(itemOf(snapshot, '/VideoCanvas/Screen/Skip'), undefined);
+      const presses = () => lines.filter((l) => l.endsWith('[info] short')).length;
+      const before = presses();
+      await touch.tap(centreOf(itemOf(snapshot, '/World/Device/Img/Button')));
+      await page.waitForTimeout(400);
+      assert.equal(presses(), before + 1, lines.join('\n'));
+      assert.equal(lines.filter((l) => l.includes('Kaelo.webm: damaged')).length, 1);
+      assert.deepEqual(lines.filter((l) => l.startsWith('pageerror')), []);
+      await context.close();
+    }, kTestTimeout);
+  }
 
   test('a script that plays a video gives the headless trace in the page, the video drawn',
        async () => {
