@@ -397,5 +397,10 @@ test('the volume and the background survive a reload and a killed browser', kTes
   } finally {
     await browserB.connected.close();
     browserB.child.kill('SIGKILL');
+    // Gone before the scratch folder is removed, or it may still be writing its profile.
+    const {child} = browserB;
+    if (child.exitCode === null && child.signalCode === null) {
+      await new Promise((resolve) => child.once('exit', resolve));
+    }
   }
 });
