@@ -1,9 +1,9 @@
 #pragma once
 // The page's video device: every clip plays on the page's one inline video element
 // (App/Web/video.js, riseeyeVideo), its bytes fetched through riseeyeMedia.bytes and played
-// from a Blob, with its own sound track. The GL renderer takes each new picture straight from the element into its
-// texture (UploadFrame: texImage2D of the element through emscripten's GL object table), so
-// no picture is read back into the program.
+// from a Blob, with its own sound track. The GL renderer takes each new picture straight
+// from the element into its texture (UploadFrame: texImage2D of the element through
+// emscripten's GL object table), so no picture is read back into the program.
 //
 // - A preparation is done once the element shows the clip's first picture, or when the clip
 //   cannot be played; after kLongestHold seconds it is let go anyway (a phone's browser may
