@@ -127,10 +127,13 @@ class Decoder {
     out->width = w;
     out->height = h;
     out->rgba.resize(static_cast<size_t>(w) * h * 4);
-    // The converter works eight pixels at a time and leaves the last ones of a row unwritten
-    // unless the row has room up to the next multiple of eight: a picture of another width
-    // is converted into padded rows and copied out without the padding.
-    const int padded = (w + 7) / 8 * 8;
+    // The converter writes rows in whole blocks of pixels: where a row has no room for the
+    // block that holds its last pixels it leaves them unwritten, and where the row is only a
+    // little short it writes the whole block past the row's end anyway (past the buffer, on
+    // the last row). A picture whose width is not a multiple of the block is converted into
+    // padded rows and copied out without the padding.
+    constexpr int kBlock = FfmpegVideoDevice::kConverterBlock;
+    const int padded = (w + kBlock - 1) / kBlock * kBlock;
     uint8_t* into = out->rgba.data();
     if (padded != w) {
       rows_.resize(static_cast<size_t>(padded) * h * 4);
@@ -159,7 +162,7 @@ class Decoder {
   AVPacket* packet_ = nullptr;
   AVFrame* frame_ = nullptr;
   SwsContext* sws_ = nullptr;
-  std::vector<uint8_t> rows_;  // padded rows for the converter
+  std::vector<uint8_t> rows_;  // rows padded for the converter
   int stream_ = -1;
   double timeBase_ = 1.0 / 1000;
   int64_t start_ = 0;  // time stamp of the first picture

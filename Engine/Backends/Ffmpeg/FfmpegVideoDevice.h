@@ -25,6 +25,9 @@ class FfmpegVideoDevice : public VideoDevice {
  public:
   // Pictures decoded ahead of the player's time.
   static constexpr int kFramesAhead = 4;
+  // FFmpeg's converter to RGBA writes rows in blocks of this many pixels, which may pass a
+  // row's end: pictures are converted into rows padded to it.
+  static constexpr int kConverterBlock = 16;
 
   FfmpegVideoDevice();
   ~FfmpegVideoDevice() override;

@@ -22,6 +22,11 @@
 #include "tests/Support/TempDir.h"
 #include "tests/Support/TestPlatform.h"
 
+extern "C" {
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
 using namespace eng;
 
 namespace {
@@ -195,8 +200,8 @@ TEST_F(Video, TheSoundTrackIsMixedFromThePlayAndFollowsSeeksAndTheStop) {
 }
 
 TEST_F(Video, EveryPixelOfAPictureIsThereWhateverItsWidth) {
-  // The converter to RGBA works eight pixels at a time: the last pixels of a row narrower than
-  // a multiple of eight must come out too (the generated clips are 180 wide).
+  // The converter to RGBA works in blocks of pixels: the last pixels of a row that ends inside
+  // a block must come out too (the generated clips are 180 wide).
   for (const int width : {32, 36, 180}) {
     SCOPED_TRACE(width);
     const std::string name = "Video/wide" + std::to_string(width);
@@ -221,6 +226,37 @@ TEST_F(Video, EveryPixelOfAPictureIsThereWhateverItsWidth) {
         if (std::abs(p[0] - GreyOf(0)) > 3 || p[3] != 255) ++wrong;
       }
     EXPECT_EQ(wrong, 0) << "pixels not converted, or converted wrong";
+  }
+}
+
+// What the device's padding rests on, checked on this machine's FFmpeg: converted into rows
+// padded to the converter's block, every pixel of a row is written and nothing past the last
+// row is (a row 4 pixels longer than the picture saw 32 bytes written past it).
+TEST(VideoConverter, WritesEveryPixelAndNothingPastRowsPaddedToItsBlock) {
+  constexpr int kBlock = FfmpegVideoDevice::kConverterBlock, kHeight = 32, kSlack = 256;
+  for (const int width : {36, 180}) {
+    SCOPED_TRACE(width);
+    uint8_t* planes[4] = {};
+    int strides[4] = {};
+    ASSERT_GE(av_image_alloc(planes, strides, width, kHeight, AV_PIX_FMT_YUV420P, 64), 0);
+    std::fill(planes[0], planes[0] + strides[0] * kHeight, 120);
+    std::fill(planes[1], planes[1] + strides[1] * kHeight / 2, 128);
+    std::fill(planes[2], planes[2] + strides[2] * kHeight / 2, 128);
+    SwsContext* convert = sws_getContext(width, kHeight, AV_PIX_FMT_YUV420P, width, kHeight,
+                                         AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    ASSERT_NE(convert, nullptr);
+    const int stride = (width + kBlock - 1) / kBlock * kBlock * 4;
+    std::vector<uint8_t> rows(static_cast<size_t>(stride) * kHeight + kSlack, 0xab);
+    uint8_t* out[1] = {rows.data()};
+    sws_scale(convert, planes, strides, 0, kHeight, out, &stride);
+    sws_freeContext(convert);
+    av_freep(&planes[0]);
+    int unwritten = 0;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < width; ++x)
+        if (rows[static_cast<size_t>(y) * stride + x * 4 + 3] != 255) ++unwritten;
+    EXPECT_EQ(unwritten, 0);
+    EXPECT_EQ(std::count(rows.end() - kSlack, rows.end(), 0xab), kSlack) << "written past the rows";
   }
 }
 

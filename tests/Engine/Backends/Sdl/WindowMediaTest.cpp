@@ -91,8 +91,9 @@ std::vector<Picture> DecodePictures(const std::string& file) {
   auto take = [&] {
     while (avcodec_receive_frame(decoder, frame) == 0) {
       Picture p{frame->width, frame->height, {}};
-      // Rows with room up to a multiple of eight pixels, which the converter writes at a time.
-      const int stride = (p.width + 7) / 8 * 8 * 4;
+      // Rows padded to the blocks the converter writes.
+      constexpr int kBlock = FfmpegVideoDevice::kConverterBlock;
+      const int stride = (p.width + kBlock - 1) / kBlock * kBlock * 4;
       std::vector<uint8_t> rows(static_cast<size_t>(stride) * p.height);
       toRgba = sws_getCachedContext(toRgba, p.width, p.height,
                                     static_cast<AVPixelFormat>(frame->format), p.width, p.height,
