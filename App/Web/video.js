@@ -50,7 +50,9 @@
     unlocked: false,
     silentPlays: 0,   // clips started without sound, their play with sound refused
     corrections: 0,   // seeks made to follow the app's time
-    serial: 0,        // counts the pictures the element presented
+    serial: 0,        // changes with the element's picture (each one presented, a load, a seek)
+    presented: 0,     // pictures the element presented (requestVideoFrameCallback)
+    uploads: 0,       // pictures uploaded into the app's texture
     appTime: 0,       // the app's time of the clip at the last frame drawn
     shown: null,      // {mediaTime, serial, at}: the picture last uploaded into the app's texture
     // Each play: ms from the app's play to the first picture uploaded after it, and to the
@@ -139,6 +141,7 @@
       } catch (e) {
         return false;
       }
+      ++state.uploads;
       var now = performance.now();
       var mediaTime = clip.presented != null ? clip.presented : element.currentTime;
       state.shown = {mediaTime: mediaTime, serial: state.serial, at: now};
@@ -204,6 +207,7 @@
     if (element.requestVideoFrameCallback) {
       var presented = function (now, meta) {
         ++state.serial;
+        ++state.presented;
         if (clip) clip.presented = meta.mediaTime;
         element.requestVideoFrameCallback(presented);
       };

@@ -175,6 +175,20 @@ describe('videos in the page', kSuiteTimeout, () => {
         page, async (s) => videoItem(s) && (await shownVideo(page))?.mediaTime > 0.5,
         'a picture 0.5 s into the video', 10000);
     const shown = await shownVideo(page);
+    // Over 0.8 s of playing, a picture is uploaded only when the element presented a
+    // new one (30 a second), not at every frame the app draws (60 a second where the machine
+    // keeps up), and every one presented while the app drew reaches the texture.
+    const counts = () => page.evaluate(() => ({
+      uploads: window.riseeyeVideo.uploads, presented: window.riseeyeVideo.presented,
+      frames: Module.ccall('riseeye_web_frames', 'number')}));
+    const from = await counts();
+    await page.waitForTimeout(800);
+    const to = await counts();
+    const uploads = to.uploads - from.uploads, presented = to.presented - from.presented;
+    const frames = to.frames - from.frames;
+    assert.ok(uploads <= presented + 1 && uploads <= frames &&
+              uploads >= 0.5 * Math.min(presented, frames) && presented >= 4,
+              JSON.stringify({uploads, presented, frames}));
     await page.screenshot({path: path.join(shots, 'video-playing.png')});
     const item = videoItem(playing);
     assert.equal(item.object, kPlayer);
