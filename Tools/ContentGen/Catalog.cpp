@@ -438,6 +438,16 @@ const char* KindName(Kind kind) {
   return "data";
 }
 
+const char* WebExtension(Kind kind) {
+  switch (kind) {
+    case Kind::Audio: return ".mp3";
+    case Kind::Video: return ".mp4";
+    case Kind::Sprite:
+    case Kind::Data: return "";
+  }
+  return "";
+}
+
 const char* KindExtension(Kind kind) {
   switch (kind) {
     case Kind::Audio: return ".wav";

@@ -16,6 +16,9 @@ enum class Kind { Audio, Sprite, Video, Data };
 
 const char* KindName(Kind kind);
 const char* KindExtension(Kind kind);  // with the dot
+// The page's copy of a sound (MP3) or a video (MP4), beside the desktop's file; "" for the
+// kinds the page reads from its package.
+const char* WebExtension(Kind kind);
 
 struct Resource {
   std::string path;  // resource path, without extension

@@ -10,10 +10,12 @@
 #include <ostream>
 #include <set>
 #include <thread>
+#include <tuple>
 
 #include "ContentGen/Catalog.h"
 #include "ContentGen/Files.h"
 #include "ContentGen/Font.h"
+#include "ContentGen/Mp3.h"
 #include "ContentGen/Png.h"
 #include "ContentGen/Speech.h"
 #include "ContentGen/Sprites.h"
@@ -54,6 +56,12 @@ bool Contains(const std::string& haystack, std::string_view needle) {
   return haystack.find(needle) != std::string::npos;
 }
 
+// The page's copy of a sound or video, beside the desktop's file: "" for other kinds.
+std::string WebFile(const Resource& r) {
+  const char* extension = WebExtension(r.kind);
+  return *extension ? r.path + extension : std::string();
+}
+
 // The sound a video's recipe names as its sound track ("sound": a resource path); null when
 // it names none, or one the catalog leaves out (the video is then silent).
 const Resource* SoundOf(const Resource& video, const Catalog& catalog) {
@@ -70,6 +78,7 @@ const Resource* SoundOf(const Resource& video, const Catalog& catalog) {
 std::string RecipeHash(const Resource& r, const Environment& env, const std::string& dataBytes) {
   const std::string recipe = Dump(r.recipe);
   std::string material = std::string(kGeneratorVersion) + "\n" + KindName(r.kind) + "\n" + recipe;
+  if (*WebExtension(r.kind)) material += Cat({"\nweb ", kWebFormats});
   switch (r.kind) {
     case Kind::Audio:
       if (Contains(recipe, "\"type\":\"speech\"")) material += "\nspeech " + env.speech.Identity();
@@ -119,6 +128,18 @@ Made MakeResource(const Resource& r, const Environment& env, const std::string& 
       if (!p.Ok()) break;
       written = EncodeWav(samples, kSampleRate);
       entry["length"] = static_cast<double>(samples.size()) / kSampleRate;
+      std::string error;
+      std::optional<Mp3> mp3 = EncodeMp3(samples, kSampleRate, &error);
+      if (!mp3) {
+        p.Problem(error);
+        break;
+      }
+      if (std::string e = WriteFileAtomic(env.outDir / WebFile(r), mp3->bytes); !e.empty()) {
+        p.Problem(e);
+        break;
+      }
+      entry["web"] = {{"file", WebFile(r)},
+                      {"lead", static_cast<double>(mp3->leadSamples) / kSampleRate}};
       break;
     }
     case Kind::Sprite: {
@@ -146,9 +167,12 @@ Made MakeResource(const Resource& r, const Environment& env, const std::string& 
         track = {&samples, kSampleRate};
       }
       if (!p.Ok()) break;
-      std::optional<VideoInfo> info =
-          RenderVideo(video, draw, file, track.samples ? &track : nullptr);
+      // The MP4's sound track starts where its pictures do: the container's edit list skips
+      // the AAC encoder's lead-in for every player.
+      std::optional<VideoInfo> info = RenderVideo(video, draw, file, track.samples ? &track : nullptr,
+                                                  env.outDir / WebFile(r));
       if (!info) break;
+      entry["web"] = {{"file", WebFile(r)}, {"lead", 0.0}};
       entry["length"] = static_cast<double>(info->frames) / info->fps;
       entry["width"] = info->width;
       entry["height"] = info->height;
@@ -170,6 +194,15 @@ Made MakeResource(const Resource& r, const Environment& env, const std::string& 
     return made;
   }
   entry["size"] = size;
+  if (entry.contains("web")) {
+    const fs::path webFile = env.outDir / WebFile(r);
+    const auto webSize = fs::file_size(webFile, ec);
+    if (ec) {
+      p.Problem(Cat({"cannot measure ", webFile.string()}));
+      return made;
+    }
+    entry["web"]["size"] = webSize;
+  }
   made.entry = std::move(entry);
   return made;
 }
@@ -240,6 +273,29 @@ std::string IndexText(const json& entries) {
   return text + "\n]}\n";
 }
 
+// {"version":1,"media":[{"path","file","web","bytes","lead","length"}…]}, sorted by path, one
+// entry a line: for each sound and video, the desktop's file and the page's copy with its size
+// and the seconds a decoder gives before the sound's first sample.
+std::string WebListText(const json& entries) {
+  std::string text = "{\"version\":1,\"media\":[";
+  bool first = true;
+  for (auto it = entries.begin(); it != entries.end(); ++it) {
+    const json* web = Member(it.value(), "web");
+    if (!web || !web->is_object()) continue;
+    ordered_json line;
+    line["path"] = it.key();
+    line["file"] = EntryText(it.value(), "file");
+    line["web"] = EntryText(*web, "file");
+    for (const auto& [to, from, owner] : {std::tuple{"bytes", "size", web}, {"lead", "lead", web},
+                                          {"length", "length", &it.value()}}) {
+      if (const json* v = Member(*owner, from)) line[to] = *v;
+    }
+    text += (first ? "\n" : ",\n") + line.dump(-1, ' ', false, json::error_handler_t::replace);
+    first = false;
+  }
+  return text + "\n]}\n";
+}
+
 std::string ManifestText(const json& entries) {
   json manifest = {{"generator", kGeneratorVersion}, {"resources", entries}};
   return manifest.dump(1, ' ', false, json::error_handler_t::replace) + "\n";
@@ -279,13 +335,24 @@ void Report(std::ostream& err, const std::vector<std::string>& problems) {
 
 bool IsResourceFile(const std::string& file) {
   for (Kind k : {Kind::Audio, Kind::Sprite, Kind::Video, Kind::Data}) {
-    const std::string ext = KindExtension(k);
-    if (file.size() > ext.size() && file.ends_with(ext) &&
-        CheckResourcePath(file.substr(0, file.size() - ext.size()), k).empty()) {
-      return true;
+    for (const std::string ext : {KindExtension(k), WebExtension(k)}) {
+      if (!ext.empty() && file.size() > ext.size() && file.ends_with(ext) &&
+          CheckResourcePath(file.substr(0, file.size() - ext.size()), k).empty()) {
+        return true;
+      }
     }
   }
   return false;
+}
+
+// The file a manifest entry (or its "web" part) records is `file`, and it is there with the
+// size recorded.
+bool FileAsRecorded(const fs::path& root, const json* entry, const std::string& file) {
+  const json* size = entry ? Member(*entry, "size") : nullptr;
+  if (!size || !size->is_number_unsigned() || EntryText(*entry, "file") != file) return false;
+  std::error_code ec;
+  const auto actual = fs::file_size(root / file, ec);
+  return !ec && size->get<uintmax_t>() == actual;
 }
 
 bool Selected(const std::string& path, const std::vector<std::string>& only) {
@@ -328,12 +395,10 @@ Plan PlanWork(const std::vector<Resource>& wanted, const Environment& env, const
     }
     plan.hashes[i] = RecipeHash(r, env, plan.dataBytes[i]);
     const json* before = Member(old, r.path);
-    const json* size = before ? Member(*before, "size") : nullptr;
-    std::error_code ec;
-    const auto actual = fs::file_size(env.outDir / r.File(), ec);
+    const std::string web = WebFile(r);
     if (before && EntryText(*before, "hash") == plan.hashes[i] &&
-        EntryText(*before, "file") == r.File() && size && size->is_number_unsigned() && !ec &&
-        size->get<uintmax_t>() == actual) {
+        FileAsRecorded(env.outDir, before, r.File()) &&
+        (web.empty() || FileAsRecorded(env.outDir, Member(*before, "web"), web))) {
       plan.entries[r.path] = *before;
     } else {
       plan.jobs.push_back(i);
@@ -368,16 +433,27 @@ int MakeAll(const std::vector<Resource>& wanted, const Environment& env, int thr
   return count;
 }
 
-// Removes the files of the old manifest that are not kept; returns how many.
+// The files a manifest entry records: the resource's own and the page's copy.
+std::vector<std::string> FilesOf(const json& entry) {
+  std::vector<std::string> files = {EntryText(entry, "file")};
+  if (const json* web = Member(entry, "web"); web && web->is_object())
+    files.push_back(EntryText(*web, "file"));
+  return files;
+}
+
+// Removes the files of the old manifest that are not kept; returns how many resources went.
 int RemoveStale(const fs::path& root, const json& old, const std::set<std::string>& keepFiles) {
   int removed = 0;
   for (auto it = old.begin(); it != old.end(); ++it) {
-    const std::string file = EntryText(*it, "file");
-    // The manifest is a file in the output folder like any other: never let it name a file
-    // outside the resource tree.
-    if (keepFiles.count(file) || !IsResourceFile(file)) continue;
-    RemoveWithEmptyParents(root, root / file);
-    ++removed;
+    bool any = false;
+    for (const std::string& file : FilesOf(*it)) {
+      // The manifest is a file in the output folder like any other: never let it name a file
+      // outside the resource tree.
+      if (keepFiles.count(file) || !IsResourceFile(file)) continue;
+      RemoveWithEmptyParents(root, root / file);
+      any = true;
+    }
+    removed += any ? 1 : 0;
   }
   return removed;
 }
@@ -477,7 +553,7 @@ int Run(const Options& options, std::ostream& out, std::ostream& err, Summary* s
 
   std::set<std::string> keepFiles;
   for (auto it = plan.entries.begin(); it != plan.entries.end(); ++it) {
-    keepFiles.insert(EntryText(*it, "file"));
+    for (const std::string& file : FilesOf(*it)) keepFiles.insert(file);
   }
   if (!problems.empty()) {
     // Keep the old entries of what was not removed, so the next run still knows about it.
@@ -488,6 +564,7 @@ int Run(const Options& options, std::ostream& out, std::ostream& err, Summary* s
     }
     WriteIfChanged(env.outDir / kManifestFile, ManifestText(plan.entries));
     fs::remove(env.outDir / kIndexFile, ec);
+    fs::remove(env.outDir / kWebListFile, ec);
     Report(err, problems);
     err << "contentgen: failed; made " << made << ", the index was removed\n";
     return 1;
@@ -496,8 +573,10 @@ int Run(const Options& options, std::ostream& out, std::ostream& err, Summary* s
   const int removed = RemoveStale(env.outDir, old, keepFiles);
   std::string e = WriteIfChanged(env.outDir / kManifestFile, ManifestText(plan.entries));
   if (e.empty()) e = WriteIfChanged(env.outDir / kIndexFile, IndexText(plan.entries));
+  if (e.empty()) e = WriteIfChanged(env.outDir / kWebListFile, WebListText(plan.entries));
   if (!e.empty()) {
     fs::remove(env.outDir / kIndexFile, ec);
+    fs::remove(env.outDir / kWebListFile, ec);
     err << "contentgen: error: " << e << "\n";
     return 1;
   }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "ContentGen/Files.h"
+#include "ContentGen/Libav.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -28,15 +29,6 @@ std::string AvError(int code) {
   return text;
 }
 
-struct CodecFree {
-  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameFree {
-  void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketFree {
-  void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
 struct SwsFree {
   void operator()(SwsContext* s) const { sws_freeContext(s); }
 };
@@ -184,22 +176,29 @@ std::vector<float> TrackSamples(const SoundTrack& sound, int frames, int fps) {
   return out;
 }
 
-std::string OpenTrack(Encoder& e, std::vector<float>& samples) {
-  const AVCodec* opus = avcodec_find_encoder_by_name("libopus");
-  if (!opus) return "this libavcodec has no Opus encoder";
+std::string OpenTrack(Encoder& e, const ClipFormat& format, std::vector<float>& samples) {
+  const AVCodec* codec = avcodec_find_encoder_by_name(format.audioEncoder);
+  if (!codec) return Cat({"this libavcodec has no ", format.audioName, " encoder"});
   e.audioStream = avformat_new_stream(e.out.get(), nullptr);
-  e.audio.reset(avcodec_alloc_context3(opus));
+  e.audio.reset(avcodec_alloc_context3(codec));
   if (!e.audioStream || !e.audio) return "out of memory";
   AVCodecContext* a = e.audio.get();
+  // One channel: planar and packed floats are the same bytes.
   a->sample_fmt = AV_SAMPLE_FMT_FLT;
+  for (const AVSampleFormat* f = codec->sample_fmts; f && *f != AV_SAMPLE_FMT_NONE; ++f) {
+    if (*f == AV_SAMPLE_FMT_FLT || *f == AV_SAMPLE_FMT_FLTP) {
+      a->sample_fmt = *f;
+      break;
+    }
+  }
   a->sample_rate = kTrackRate;
   av_channel_layout_default(&a->ch_layout, 1);
-  a->bit_rate = 48000;
+  a->bit_rate = format.audioBitRate;
   a->time_base = AVRational{1, kTrackRate};
   a->flags |= AV_CODEC_FLAG_BITEXACT;
   if (e.out->oformat->flags & AVFMT_GLOBALHEADER) a->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  int r = avcodec_open2(a, opus, nullptr);
-  if (r < 0) return Cat({"cannot open the Opus encoder: ", AvError(r)});
+  int r = avcodec_open2(a, codec, nullptr);
+  if (r < 0) return Cat({"cannot open the ", format.audioName, " encoder: ", AvError(r)});
   if ((r = avcodec_parameters_from_context(e.audioStream->codecpar, a)) < 0) return AvError(r);
   e.audioStream->time_base = a->time_base;
   if (samples.empty()) return "the sound track is empty";
@@ -233,20 +232,42 @@ std::string EncodeTrack(Encoder& e, const std::vector<float>& samples, size_t& f
 
 }  // namespace
 
-std::string EncodeWebm(const std::string& tempPath, int w, int h, int fps, int frames,
+const ClipFormat& ClipFormat::Webm() {
+  // Negative cpu-used: a fixed speed. A positive value in real-time mode lets VP8 pick its
+  // speed from how long frames take to encode, so a busy machine would write different bytes.
+  static const ClipFormat format{"webm", "WebM", "libvpx", "VP8", 400000,
+                                 {{"deadline", "realtime"}, {"cpu-used", "-8"},
+                                  {"lag-in-frames", "0"}, {"auto-alt-ref", "0"}},
+                                 "libopus", "Opus", 48000, {}};
+  return format;
+}
+
+const ClipFormat& ClipFormat::Mp4() {
+  // Main profile with no B-frames: every phone's decoder takes it, and pictures come out in
+  // the order they go in (no reordering delay before the first one). Constant quality; one
+  // thread, so the bytes never depend on the machine. The index goes before the pictures
+  // (faststart), so a player can start before the whole file is in.
+  static const ClipFormat format{"mp4", "MP4", "libx264", "H.264", 0,
+                                 {{"profile", "main"}, {"preset", "medium"}, {"crf", "27"},
+                                  {"x264-params", "bframes=0:threads=1:sliced-threads=0"}},
+                                 "aac", "AAC", 64000, {{"movflags", "+faststart"}}};
+  return format;
+}
+
+std::string EncodeClip(const std::string& tempPath, const ClipFormat& format, int w, int h,
+                       int fps, int frames,
                        const std::function<void(int, std::vector<uint8_t>&)>& draw,
                        const SoundTrack* sound) {
-  const AVCodec* vp8 = avcodec_find_encoder_by_name("libvpx");
-  if (!vp8) vp8 = avcodec_find_encoder(AV_CODEC_ID_VP8);
-  if (!vp8) return "this libavcodec has no VP8 encoder";
+  const AVCodec* video = avcodec_find_encoder_by_name(format.videoEncoder);
+  if (!video) return Cat({"this libavcodec has no ", format.videoName, " encoder"});
   Encoder e;
   AVFormatContext* raw = nullptr;
-  int r = avformat_alloc_output_context2(&raw, nullptr, "webm", tempPath.c_str());
-  if (r < 0 || !raw) return Cat({"cannot set up a WebM file: ", AvError(r)});
+  int r = avformat_alloc_output_context2(&raw, nullptr, format.muxer, tempPath.c_str());
+  if (r < 0 || !raw) return Cat({"cannot set up a ", format.containerName, " file: ", AvError(r)});
   e.out.reset(raw);
   e.out->flags |= AVFMT_FLAG_BITEXACT;
   e.stream = avformat_new_stream(e.out.get(), nullptr);
-  e.codec.reset(avcodec_alloc_context3(vp8));
+  e.codec.reset(avcodec_alloc_context3(video));
   if (!e.stream || !e.codec || !e.packet) return "out of memory";
   AVCodecContext* c = e.codec.get();
   c->width = w;
@@ -256,32 +277,30 @@ std::string EncodeWebm(const std::string& tempPath, int w, int h, int fps, int f
   c->framerate = AVRational{fps, 1};
   c->gop_size = fps;
   c->max_b_frames = 0;
-  c->bit_rate = 400000;
+  if (format.videoBitRate > 0) c->bit_rate = format.videoBitRate;
   c->thread_count = 1;
   c->flags |= AV_CODEC_FLAG_BITEXACT;
   if (e.out->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   AVDictionary* options = nullptr;
-  av_dict_set(&options, "deadline", "realtime", 0);
-  // Negative: a fixed speed. A positive value in real-time mode lets VP8 pick its speed from
-  // how long frames take to encode, so a busy machine would write different bytes.
-  av_dict_set(&options, "cpu-used", "-8", 0);
-  av_dict_set(&options, "lag-in-frames", "0", 0);
-  av_dict_set(&options, "auto-alt-ref", "0", 0);
-  r = avcodec_open2(c, vp8, &options);
+  for (const auto& [key, value] : format.videoOptions) av_dict_set(&options, key, value, 0);
+  r = avcodec_open2(c, video, &options);
   av_dict_free(&options);
-  if (r < 0) return Cat({"cannot open the VP8 encoder: ", AvError(r)});
+  if (r < 0) return Cat({"cannot open the ", format.videoName, " encoder: ", AvError(r)});
   r = avcodec_parameters_from_context(e.stream->codecpar, c);
   if (r < 0) return AvError(r);
   e.stream->time_base = c->time_base;
   std::vector<float> track;
   if (sound) {
     track = TrackSamples(*sound, frames, fps);
-    if (std::string error = OpenTrack(e, track); !error.empty()) return error;
+    if (std::string error = OpenTrack(e, format, track); !error.empty()) return error;
   }
   r = avio_open(&e.out->pb, tempPath.c_str(), AVIO_FLAG_WRITE);
   if (r < 0) return Cat({"cannot write ", tempPath, ": ", AvError(r)});
-  r = avformat_write_header(e.out.get(), nullptr);
-  if (r < 0) return Cat({"cannot write the WebM header: ", AvError(r)});
+  AVDictionary* muxing = nullptr;
+  for (const auto& [key, value] : format.muxerOptions) av_dict_set(&muxing, key, value, 0);
+  r = avformat_write_header(e.out.get(), &muxing);
+  av_dict_free(&muxing);
+  if (r < 0) return Cat({"cannot write the ", format.containerName, " header: ", AvError(r)});
 
   std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
   std::unique_ptr<SwsContext, SwsFree> sws(
@@ -321,16 +340,22 @@ std::string EncodeWebm(const std::string& tempPath, int w, int h, int fps, int f
       return Cat({"writing failed: ", AvError(r)});
   }
   if ((r = av_write_trailer(e.out.get())) < 0)
-    return Cat({"cannot finish the WebM file: ", AvError(r)});
+    return Cat({"cannot finish the ", format.containerName, " file: ", AvError(r)});
   if ((r = avio_closep(&e.out->pb)) < 0) return Cat({"cannot close ", tempPath, ": ", AvError(r)});
   return {};
 }
 
+std::string EncodeWebm(const std::string& path, int w, int h, int fps, int frames,
+                       const std::function<void(int, std::vector<uint8_t>&)>& draw,
+                       const SoundTrack* sound) {
+  return EncodeClip(path, ClipFormat::Webm(), w, h, fps, frames, draw, sound);
+}
 
 void QuietLibav() { av_log_set_level(AV_LOG_ERROR); }
 
 std::optional<VideoInfo> RenderVideo(Params& p, const DrawContext& context,
-                                     const std::filesystem::path& path, const SoundTrack* sound) {
+                                     const std::filesystem::path& path, const SoundTrack* sound,
+                                     const std::filesystem::path& webPath) {
   VideoInfo info;
   const std::vector<double> size = p.Nums("size", 2).value_or(std::vector<double>{180, 320});
   info.width = static_cast<int>(size[0]);
@@ -413,22 +438,28 @@ std::optional<VideoInfo> RenderVideo(Params& p, const DrawContext& context,
       }
     }
   };
-  if (std::string e = MakeParentDirs(path); !e.empty()) {
-    p.Problem(e);
-    return std::nullopt;
-  }
-  std::filesystem::path temp = path;
-  temp += kPartSuffix;
-  if (std::string e = EncodeWebm(temp.string(), w, h, info.fps, info.frames, draw, sound);
-      !e.empty()) {
-    std::error_code ec;
-    std::filesystem::remove(temp, ec);
-    p.Problem(e);
-    return std::nullopt;
-  }
-  if (std::string e = CommitFile(temp, path); !e.empty()) {
-    p.Problem(e);
-    return std::nullopt;
+  const std::pair<const std::filesystem::path*, const ClipFormat*> outputs[] = {
+      {&path, &ClipFormat::Webm()}, {&webPath, &ClipFormat::Mp4()}};
+  for (const auto& [target, format] : outputs) {
+    if (target->empty()) continue;
+    if (std::string e = MakeParentDirs(*target); !e.empty()) {
+      p.Problem(e);
+      return std::nullopt;
+    }
+    std::filesystem::path temp = *target;
+    temp += kPartSuffix;
+    if (std::string e =
+            EncodeClip(temp.string(), *format, w, h, info.fps, info.frames, draw, sound);
+        !e.empty()) {
+      std::error_code ec;
+      std::filesystem::remove(temp, ec);
+      p.Problem(e);
+      return std::nullopt;
+    }
+    if (std::string e = CommitFile(temp, *target); !e.empty()) {
+      p.Problem(e);
+      return std::nullopt;
+    }
   }
   return info;
 }

@@ -233,7 +233,9 @@ TEST_F(Generator, AChangedTableRemakesOnlyWhatChangedAndRemovesWhatWentAway) {
   EXPECT_EQ(s.made, 2);
   EXPECT_EQ(s.removed, 1);
   EXPECT_FALSE(fs::exists(out / "Audio/Word/marid.wav"));
+  EXPECT_FALSE(fs::exists(out / "Audio/Word/marid.mp3")) << "the page's copy goes with it";
   EXPECT_TRUE(fs::exists(out / "Audio/Word/quill.wav"));
+  EXPECT_TRUE(fs::exists(out / "Audio/Word/quill.mp3"));
   EXPECT_EQ(Slurp(dir_ / "victim.wav"), "keep me");
   EXPECT_EQ(contentcheck::IndexDisagreements(out), std::vector<std::string>{});
   const auto after = Tree(out);
@@ -242,6 +244,18 @@ TEST_F(Generator, AChangedTableRemakesOnlyWhatChangedAndRemovesWhatWentAway) {
       EXPECT_TRUE(before.at(file) == bytes) << file << " was made again";
     }
   }
+}
+
+TEST_F(Generator, AMissingOrCutPageCopyIsMadeAgainAloneWithTheSameBytes) {
+  const fs::path out = dir_ / "out";
+  ASSERT_EQ(Generate(out), 0) << errors_.str();
+  const auto before = Tree(out);
+  fs::remove(out / "Audio/Name/marid.mp3");
+  fs::resize_file(out / "Video/marid.mp4", 100);
+  contentgen::Summary s;
+  ASSERT_EQ(Generate(out, &s), 0) << errors_.str();
+  EXPECT_EQ(s.made, 2);
+  EXPECT_TRUE(Tree(out) == before);
 }
 
 // Seconds of the file's sound track, read from its packets; -1 when it has none.

@@ -127,6 +127,49 @@ Measured Video(const fs::path& path, double* frameLength) {
 const std::map<std::string, std::string> kExtension = {
     {"audio", ".wav"}, {"sprite", ".png"}, {"video", ".webm"}, {"data", ".json"}};
 
+// The page's list: one entry for each indexed sound and video, naming the desktop's file and
+// the page's copy (.mp3, .mp4) beside it, with its size and a lead-in of 0 … 0.1 s. Adds the
+// listed copies to `listed`.
+std::vector<std::string> WebListDisagreements(const fs::path& root,
+                                              const std::map<std::string, std::string>& media,
+                                              std::set<std::string>& listed) {
+  const std::optional<std::string> text = Slurp(root / "web.json");
+  if (!text) return {"no web.json beside the index"};
+  const nlohmann::json list = nlohmann::json::parse(*text, nullptr, false);
+  if (list.is_discarded() || !list.is_object() || list.value("version", 0) != 1 ||
+      !list.contains("media") || !list["media"].is_array()) {
+    return {"web.json is not {\"version\":1,\"media\":[...]}"};
+  }
+  std::vector<std::string> out;
+  std::set<std::string> seen;
+  for (const nlohmann::json& e : list["media"]) {
+    const std::string path = e.value("path", ""), web = e.value("web", "");
+    auto fail = [&](const std::string& what) { out.push_back("web.json: " + path + ": " + what); };
+    auto kind = media.find(path);
+    if (kind == media.end() || !seen.insert(path).second) {
+      fail("not an indexed sound or video, or listed twice");
+      continue;
+    }
+    const std::string ext = kind->second == "audio" ? ".wav" : ".webm";
+    if (e.value("file", "") != path + ext ||
+        web != path + (kind->second == "audio" ? ".mp3" : ".mp4")) {
+      fail("names the files " + e.value("file", "") + " and " + web);
+      continue;
+    }
+    listed.insert(web);
+    std::error_code ec;
+    const auto size = fs::file_size(root / web, ec);
+    if (ec || e.value("bytes", -1.0) != static_cast<double>(size)) fail("size differs from the file's");
+    const double lead = e.value("lead", -1.0);
+    if (lead < 0 || lead > 0.1) fail("lead-in " + std::to_string(lead) + " s");
+  }
+  if (seen.size() != media.size()) {
+    out.push_back("web.json lists " + std::to_string(seen.size()) + " of the " +
+                  std::to_string(media.size()) + " sounds and videos");
+  }
+  return out;
+}
+
 }  // namespace
 
 std::vector<std::string> IndexDisagreements(const fs::path& root) {
@@ -138,7 +181,8 @@ std::vector<std::string> IndexDisagreements(const fs::path& root) {
       !index.contains("resources") || !index["resources"].is_array()) {
     return {"index.json is not {\"version\":1,\"resources\":[...]}"};
   }
-  std::set<std::string> indexed = {"index.json", "manifest.json"};
+  std::set<std::string> indexed = {"index.json", "manifest.json", "web.json"};
+  std::map<std::string, std::string> mediaKinds;  // path -> kind, of the sounds and videos
   std::string previous;
   for (const nlohmann::json& e : index["resources"]) {
     const std::string path = e.value("path", ""), kind = e.value("kind", ""),
@@ -152,6 +196,7 @@ std::vector<std::string> IndexDisagreements(const fs::path& root) {
       continue;
     }
     indexed.insert(file);
+    if (kind == "audio" || kind == "video") mediaKinds[path] = kind;
     const std::optional<std::string> bytes = Slurp(root / file);
     if (!bytes) {
       fail("file missing");
@@ -189,6 +234,7 @@ std::vector<std::string> IndexDisagreements(const fs::path& root) {
            std::to_string(m.height));
     }
   }
+  for (const std::string& p : WebListDisagreements(root, mediaKinds, indexed)) out.push_back(p);
   std::error_code ec;
   for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
     if (!it->is_regular_file()) continue;

@@ -8,7 +8,8 @@
 
 namespace contentcheck {
 
-// Every way in which root/index.json and the files under root disagree; empty when they agree.
+// Every way in which root/index.json, root/web.json (the page's copy of each sound and video)
+// and the files under root disagree; empty when they agree.
 std::vector<std::string> IndexDisagreements(const std::filesystem::path& root);
 
 }  // namespace contentcheck
