@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
   // picture, no frames more; a scripted page keeps the headless frame count, and its trace.
   if (page.scriptPath.empty()) page.options.prepareFrames = 0;
   page.platform = std::make_unique<eng::WebPlatform>(
-      std::vector<std::string>{"/app/fonts/DejaVuSans.ttf", "/app/fonts/wqy-microhei.ttc"});
+      std::vector<std::string>{"/app/fonts/DejaVuSans.ttf", "/app/fonts/wqy-microhei.ttf"});
   page.platform->videoDevice().SetWaitsForPictures(page.scriptPath.empty());
 
   if (!page.scriptPath.empty()) {

@@ -1,0 +1,236 @@
+// The page's sounds and videos: what is fetched before the first frame and what after it,
+// that a file is fetched once and then plays with the network gone, that chromium decodes
+// the MP3s with their first sample exactly where media.json says, and plays the MP4s.
+// RISEEYE_WEB_SITE names the page's folder and RISEEYE_HOST_APP the host build's app (whose
+// Resources folder holds the WAV files the MP3s are compared with).
+import assert from 'node:assert/strict';
+import {readFileSync} from 'node:fs';
+import path from 'node:path';
+import {after, before, describe, test} from 'node:test';
+import {fileURLToPath} from 'node:url';
+
+import {kPhone, launch, record, serve, waitForState} from './harness.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const repo = path.resolve(here, '../..');
+const site = process.env.RISEEYE_WEB_SITE || path.join(repo, 'build/web/site');
+const hostApp = process.env.RISEEYE_HOST_APP || path.join(repo, 'build/dev/App/riseeye');
+const hostResources = path.resolve(path.dirname(hostApp), '../Resources');
+
+const kTestTimeout = {timeout: 120000};
+const kSuiteTimeout = {timeout: 400000};
+
+const list = JSON.parse(readFileSync(path.join(site, 'media.json'), 'utf8')).media;
+const byFile = new Map(list.map((entry) => [entry.file, entry]));
+const app = (relative) => `/app/Resources/${relative}`;
+
+let server, origin, browser;
+
+before(async () => {
+  ({server, origin} = await serve({'/wav/': hostResources, '/': site}));
+  browser = await launch();
+}, kTestTimeout);
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+});
+
+// A phone page whose media requests are counted, and whose every fetch is noted with the
+// page's state when it was asked for ('loading' until the first frame).
+async function openCounted({route} = {}) {
+  const context = await browser.newContext(kPhone);
+  const page = await context.newPage();
+  const lines = record(page);
+  const requests = new Map();  // path -> times asked over the network
+  await page.route(/\/media(\.json|\/)/, async (r) => {
+    const url = new URL(r.request().url()).pathname.slice(1);
+    requests.set(url, (requests.get(url) || 0) + 1);
+    if (route) return route(r, url);
+    return r.continue();
+  });
+  await page.addInitScript(() => {
+    performance.setResourceTimingBufferSize(5000);
+    window.riseeyeFetches = [];
+    const original = window.fetch;
+    window.fetch = function (resource, ...rest) {
+      window.riseeyeFetches.push({url: String(resource),
+                                  state: window.riseeyePage ? window.riseeyePage.state : 'none'});
+      return original.call(this, resource, ...rest);
+    };
+  });
+  await page.goto(`${origin}/`);
+  const state = await waitForState(page, ['running', 'failed']);
+  assert.equal(state.state, 'running', `${state.error}\n${lines.join('\n')}`);
+  return {context, page, lines, requests};
+}
+
+describe('the page\'s sounds and videos', kSuiteTimeout, () => {
+  test('the first screen\'s sounds come before the first frame, the rest after it, each once',
+       kTestTimeout, async () => {
+    // The first screen's sounds come slowly, as on a phone's network: the first frame must
+    // wait for them all the same.
+    const firstUrls = new Set(list.filter((entry) => entry.first).map((entry) => entry.url));
+    const {context, page, requests} = await openCounted({
+      route: async (r, url) => {
+        if (firstUrls.has(url)) await new Promise((resolve) => setTimeout(resolve, 600));
+        return r.continue();
+      },
+    });
+    // media-order.txt's first group: the 27 voice lines, the first music, the device's own
+    // sounds (start, press, touch, open, close, move), the first form and the ring's 5 icons.
+    const first = list.filter((entry) => entry.first);
+    assert.equal(first.length, 27 + 1 + 6 + 1 + 5);
+    for (const [file, wanted] of [['Audio/Trans/Kaelo.wav', true], ['Audio/start.wav', true],
+                                  ['Audio/Voices/main/1.wav', true],
+                                  ['Audio/Trans/Kaelored.wav', false],
+                                  ['Audio/BGM/HeroMarch.wav', false], ['Video/Kaelo.webm', false]]) {
+      assert.equal(byFile.get(app(file))?.first, wanted, file);
+    }
+    const fetches = await page.evaluate(() => window.riseeyeFetches);
+    const beforeFirstFrame = fetches.filter((f) => f.state === 'loading' && /^media\//.test(f.url))
+                                 .map((f) => f.url).sort();
+    assert.deepEqual(beforeFirstFrame, first.map((entry) => entry.url).sort());
+
+    // Every one of them was in before the first frame was drawn.
+    const late = await page.evaluate((urls) => {
+      const firstFrame = window.riseeyePage.firstFrameMs;
+      return urls.filter((url) => {
+        const timing = performance.getEntriesByName(new URL(url, location.href).href)[0];
+        return !timing || timing.responseEnd > firstFrame;
+      });
+    }, first.map((entry) => entry.url));
+    assert.deepEqual(late, []);
+
+    // Shortly after it, every sound is in hand (the videos follow).
+    const sounds = list.filter((entry) => /\.mp3$/.test(entry.url));
+    assert.equal(sounds.length, 423);
+    await page.waitForFunction((urls) => urls.every(
+        (url) => performance.getEntriesByName(new URL(url, location.href).href)[0]?.responseEnd > 0),
+        sounds.map((entry) => entry.url), {timeout: 20000});
+    await page.waitForFunction(() => {
+      const p = window.riseeyeMedia.progress();
+      return p.inHand === p.files;
+    }, null, {timeout: 60000});
+
+    // Background fetches go in the list's order: sounds before videos.
+    const order = (await page.evaluate(() => window.riseeyeFetches))
+                      .filter((f) => /^media\//.test(f.url)).map((f) => f.url);
+    const lastSound = Math.max(...order.map((url, i) => (/\.mp3$/.test(url) ? i : -1)));
+    const firstVideo = order.findIndex((url) => /\.mp4$/.test(url));
+    assert.ok(lastSound < firstVideo, 'a video was fetched before every sound was');
+
+    // Asked for again, nothing is fetched twice.
+    const again = [app('Audio/Trans/Kaelo.wav'), app('Audio/BGM/HeroMarch.wav'), app('Video/Kaelo.webm')];
+    await page.evaluate((files) => Promise.all(files.map((f) => window.riseeyeMedia.bytes(f))), again);
+    for (const entry of list) assert.equal(requests.get(entry.url), 1, entry.url);
+    assert.equal(requests.get('media.json'), 1);
+
+    // With the network gone, every sound still comes at once, whole.
+    await page.route(/\/media\//, (r) => r.abort());
+    const sizes = await page.evaluate((files) => Promise.all(files.map(
+        (f) => window.riseeyeMedia.bytes(f).then((b) => b.byteLength, (e) => e.message))),
+        sounds.map((entry) => entry.file));
+    assert.deepEqual(sizes, sounds.map((entry) => entry.bytes));
+    await context.close();
+  });
+
+  test('url and lead answer from media.json; a file the page lacks has neither', kTestTimeout,
+       async () => {
+    const {context, page} = await openCounted();
+    const answers = await page.evaluate((files) => files.map((f) => [
+      window.riseeyeMedia.url(f), window.riseeyeMedia.lead(f)]), [
+      app('Audio/touch.wav'), app('Video/Kaelo.webm'), app('Audio/Skill/8Circle.wav'),
+      '/app/Assets/Scenes/Main.scene.json', app('../fonts/DejaVuSans.ttf'), 42]);
+    assert.deepEqual(answers, [
+      ['media/Audio/touch.mp3', 1105 / 22050],  // LAME's 576 samples and the decoder's 529
+      ['media/Video/Kaelo.mp4', 0],             // the MP4's edit list skips AAC's lead-in
+      ['', 0],                                  // left out of the content on purpose
+      ['', 0], ['', 0], ['', 0]]);
+    const refused = await page.evaluate(
+        () => window.riseeyeMedia.bytes('/app/Resources/Audio/none.wav').then(() => 'fetched', (e) => e.message));
+    assert.match(refused, /not a media file of the page/);
+    await context.close();
+  });
+
+  test('without media.json the toy starts, silent, after one message', kTestTimeout, async () => {
+    const {context, page, lines} = await openCounted({
+      route: (r, url) => (url === 'media.json' ? r.fulfill({status: 404}) : r.continue()),
+    });
+    assert.equal(lines.filter((l) => /cannot read media\.json/.test(l)).length, 1, lines.join('\n'));
+    assert.equal(await page.evaluate(() => window.riseeyeMedia.url('/app/Resources/Audio/touch.wav')), '');
+    await context.close();
+  });
+
+  test('chromium decodes each MP3 with its first sample where media.json says, and plays the MP4s',
+       kTestTimeout, async () => {
+    const context = await browser.newContext(kPhone);
+    const page = await context.newPage();
+    await page.goto(`${origin}/manifest.webmanifest`);
+    const sounds = ['Audio/touch', 'Audio/Trans/Kaelo', 'Audio/BGM/Sunrise', 'Audio/Voices/main/1',
+                    'Audio/Skill/MaridBrantSorel', 'Audio/wait/wait1'];
+    const measured = await page.evaluate(async (names) => {
+      const out = [];
+      for (const name of names) {
+        // At the files' own rate, so nothing is resampled.
+        const context = new OfflineAudioContext(1, 1, 22050);
+        const decode = async (url) => context.decodeAudioData(await (await fetch(url)).arrayBuffer());
+        const mp3 = (await decode(`/media/${name}.mp3`)).getChannelData(0);
+        const wav = (await decode(`/wav/${name}.wav`)).getChannelData(0);
+        // Where the WAV's first loud stretch lies in the MP3.
+        let start = 0;
+        while (start < wav.length && Math.abs(wav[start]) <= 0.05) ++start;
+        const end = Math.min(wav.length, start + 4096);
+        let best = -1, bestResidue = Infinity, energy = 0;
+        for (let i = start; i < end; ++i) energy += wav[i] * wav[i];
+        for (let lag = 0; lag <= 2400; ++lag) {
+          let residue = 0;
+          for (let i = start; i < end; ++i) {
+            const d = (mp3[i + lag] || 0) - wav[i];
+            residue += d * d;
+          }
+          if (residue < bestResidue) [best, bestResidue] = [lag, residue];
+        }
+        out.push({name, lag: best, residue: bestResidue / energy, mp3: mp3.length, wav: wav.length});
+      }
+      return out;
+    }, sounds);
+    for (const m of measured) {
+      const entry = byFile.get(app(`${m.name}.wav`));
+      assert.equal(m.lag, Math.round(entry.lead * 22050), m.name);
+      assert.equal(m.lag, 1105, m.name);
+      assert.ok(m.residue < 0.4, `${m.name} sounds unlike its WAV (${m.residue})`);
+      assert.ok(m.mp3 >= m.lag + m.wav, `${m.name} decodes shorter than its WAV`);
+      assert.ok(Math.abs(m.wav / 22050 - entry.length) < 1e-9, m.name);
+    }
+
+    // Each video plays muted: its length, size and pictures moving.
+    const videos = [['Video/Kaelo', 3], ['Video/MaridQuill', 2], ['Video/marid', 2.5]];
+    const played = await page.evaluate(async (names) => {
+      const out = [];
+      for (const [name] of names) {
+        const video = document.createElement('video');
+        video.muted = true;
+        video.playsInline = true;
+        video.src = `/media/${name}.mp4`;
+        document.body.appendChild(video);
+        const error = await video.play().then(() => '', (e) => e.message);
+        await new Promise((resolve) => setTimeout(resolve, 300));
+        out.push({name, error, duration: video.duration, width: video.videoWidth,
+                  height: video.videoHeight, time: video.currentTime,
+                  type: video.canPlayType('video/mp4; codecs="avc1.4d401e, mp4a.40.2"')});
+        video.remove();
+      }
+      return out;
+    }, videos);
+    for (const [i, [name, seconds]] of videos.entries()) {
+      const p = played[i];
+      assert.equal(p.error, '', name);
+      assert.ok(Math.abs(p.duration - seconds) < 0.01, `${name} lasts ${p.duration}`);
+      assert.deepEqual([p.width, p.height], [180, 320], name);
+      assert.ok(p.time > 0, `${name} did not move`);
+      assert.equal(p.type, 'probably');
+    }
+    await context.close();
+  });
+});
