@@ -6,11 +6,13 @@
 // Loading order: media.json lists the files in the order the page fetches them. Those marked
 // "first" (what the first screen can play) are fetched with the package, and the app starts
 // only once they are in hand; the rest are fetched one after another after the first frame,
-// sounds before videos, so that a press never waits on the network. A file asked for before
-// its turn is fetched at once, and never twice.
+// sounds before videos, so that a press never waits on the network (unless the offline copy
+// serves the page: it has them all). A file asked for before its turn is fetched at once,
+// and never twice.
 //
-// The app names a clip by its path in the virtual file system (/app/Resources/Audio/x.wav);
-// the devices ask url(file), bytes(file) and lead(file) for it.
+// The app names a clip by its path in the virtual file system (/app/Resources/Audio/x.wav,
+// or the page's own /app/Resources/Audio/x.mp3); the devices ask url(file), bytes(file) and
+// lead(file) for it.
 (function () {
   var kBackgroundAtOnce = 4;  // fetches in flight after the first frame
   var byFile = {};            // app path -> {url, bytes, lead, length, first}
@@ -45,9 +47,13 @@
       var entry = typeof file === 'string' ? byFile[file] : undefined;
       return entry ? entry.lead : 0;
     },
-    // Called by the page after its first frame: the rest, in order, in the background.
+    // Called by the page after its first frame: the rest, in order, in the background. Not
+    // when the offline copy serves the page: its worker has every file of the build on the
+    // device already, and a flood of fetches through it would only hold up a newer build's
+    // worker taking over.
     background: function () {
       if (media.backgroundStarted) return;
+      if (navigator.serviceWorker && navigator.serviceWorker.controller) return;
       media.backgroundStarted = true;
       var next = 0;
       function one() {
@@ -96,7 +102,9 @@
       var entry = {file: e.file, url: e.url, bytes: Number(e.bytes) || 0,
                    lead: Number(e.lead) > 0 ? Number(e.lead) : 0,
                    first: e.first === true, inHand: false};
+      // The app names the desktop's file (x.wav); the page's own (x.mp3) is answered too.
       byFile[e.file] = entry;
+      byFile['/app/Resources/' + e.url.replace(/^media\//, '')] = entry;
       order.push(entry);
     });
     listed = true;

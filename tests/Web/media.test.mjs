@@ -38,8 +38,9 @@ after(async () => {
 
 // A phone page whose media requests are counted, and whose every fetch is noted with the
 // page's state when it was asked for ('loading' until the first frame).
+// The page's own fetching, with no service worker between it and the network.
 async function openCounted({route} = {}) {
-  const context = await browser.newContext(kPhone);
+  const context = await browser.newContext({...kPhone, serviceWorkers: 'block'});
   const page = await context.newPage();
   const lines = record(page);
   const requests = new Map();  // path -> times asked over the network
@@ -135,16 +136,18 @@ describe('the page\'s sounds and videos', kSuiteTimeout, () => {
     await context.close();
   });
 
-  test('url and lead answer from media.json; a file the page lacks has neither', kTestTimeout,
+  test('url and lead answer from media.json, for the app\'s file or the page\'s; a file the page lacks has neither', kTestTimeout,
        async () => {
     const {context, page} = await openCounted();
     const answers = await page.evaluate((files) => files.map((f) => [
       window.riseeyeMedia.url(f), window.riseeyeMedia.lead(f)]), [
-      app('Audio/touch.wav'), app('Video/Kaelo.webm'), app('Audio/Skill/8Circle.wav'),
+      app('Audio/touch.wav'), app('Video/Kaelo.webm'), app('Audio/Trans/Kaelo.mp3'),
+      app('Audio/Skill/8Circle.wav'),
       '/app/Assets/Scenes/Main.scene.json', app('../fonts/DejaVuSans.ttf'), 42]);
     assert.deepEqual(answers, [
       ['media/Audio/touch.mp3', 1105 / 22050],  // LAME's 576 samples and the decoder's 529
       ['media/Video/Kaelo.mp4', 0],             // the MP4's edit list skips AAC's lead-in
+      ['media/Audio/Trans/Kaelo.mp3', 1105 / 22050],  // the page's own file's path
       ['', 0],                                  // left out of the content on purpose
       ['', 0], ['', 0], ['', 0]]);
     const refused = await page.evaluate(
@@ -164,7 +167,7 @@ describe('the page\'s sounds and videos', kSuiteTimeout, () => {
 
   test('chromium decodes each MP3 with its first sample where media.json says, and plays the MP4s',
        kTestTimeout, async () => {
-    const context = await browser.newContext(kPhone);
+    const context = await browser.newContext({...kPhone, serviceWorkers: 'block'});
     const page = await context.newPage();
     await page.goto(`${origin}/manifest.webmanifest`);
     const sounds = ['Audio/touch', 'Audio/Trans/Kaelo', 'Audio/BGM/Sunrise', 'Audio/Voices/main/1',
