@@ -335,14 +335,15 @@ describe('videos in the page', kSuiteTimeout, () => {
     await context.close();
   }, kTestTimeout);
 
-  // A WebM header followed by what no demuxer reads, and a file the server does not have.
-  const real = readFileSync(path.join(site, 'media/Video/Kaelo.webm'));
+  // The page's MP4 cut inside its index followed by what no demuxer reads, and a file the
+  // server does not have.
+  const real = readFileSync(path.join(site, 'media/Video/Kaelo.mp4'));
   const broken = [
-    {what: 'a damaged video file', answer: {status: 200, contentType: 'video/webm',
+    {what: 'a damaged video file', answer: {status: 200, contentType: 'video/mp4',
                                             body: Buffer.concat([real.subarray(0, 256), Buffer.alloc(16384, 0x5a)])},
      why: /^the browser cannot play it: /},
     {what: 'a video file the server does not have', answer: {status: 404, body: 'not here'},
-     why: /^it could not be fetched: media\/Video\/Kaelo\.webm: HTTP 404$/},
+     why: /^it could not be fetched: media\/Video\/Kaelo\.mp4: HTTP 404$/},
   ];
   for (const {what, answer, why} of broken) {
     test(`${what} is reported once and treated as ended; the page runs on`, async () => {
