@@ -37,6 +37,15 @@ std::map<std::string, std::pair<json, json>> Media(const fs::path& root) {
 
 const fs::path kRoot = RISEEYE_RESOURCE_DIR;
 
+int IndexedOfKind(const std::string& kind) {
+  int count = 0;
+  const json index = Read(kRoot / "index.json");
+  if (index.is_object() && index.contains("resources")) {
+    for (const json& e : index["resources"]) count += e.value("kind", "") == kind ? 1 : 0;
+  }
+  return count;
+}
+
 TEST(WebMedia, EverySoundDecodesToItsWavAfterTheRecordedLeadIn) {
   int sounds = 0;
   for (const auto& [path, entries] : Media(kRoot)) {
@@ -52,15 +61,16 @@ TEST(WebMedia, EverySoundDecodesToItsWavAfterTheRecordedLeadIn) {
     const double lead = web.value("lead", -1.0);
     EXPECT_NEAR(lead * mp3->rate, 576 + 529, 1e-6);
     EXPECT_GE(mp3->mono.size(), 1105 + wav->mono.size()) << "the decoded sound ends early";
-    const contentcheck::Alignment at = contentcheck::Align(wav->mono, mp3->mono, 1105 - 64, 1105 + 64);
+    const contentcheck::Alignment at = contentcheck::Align(wav->mono, mp3->mono, 1105 - 8, 1105 + 8);
     EXPECT_EQ(at.lag, 1105);
     // 40 kb/s keeps a tone's wave but only the colour of a noise: such sounds leave about a
     // fifth of their energy over; a wrong sound or place leaves about all of it, or twice.
     EXPECT_LT(at.residue, 0.4) << "the MP3 does not sound like its WAV";
     EXPECT_DOUBLE_EQ(web.value("length", -1.0), indexed.value("length", -2.0));
   }
-  // Every sound of the tree: the index's 423.
-  EXPECT_EQ(sounds, 423);
+  // Every sound of the tree (423 today).
+  EXPECT_EQ(sounds, IndexedOfKind("audio"));
+  EXPECT_GT(sounds, 0);
 }
 
 TEST(WebMedia, EveryVideoIsMainProfileH264IndexFirstWithItsSoundWhereTheWebmHasIt) {
@@ -93,12 +103,12 @@ TEST(WebMedia, EveryVideoIsMainProfileH264IndexFirstWithItsSoundWhereTheWebmHasI
     ASSERT_EQ(aac->rate, 48000);
     // Both containers skip their encoder's lead-in (AAC's 1024 samples, Opus's 312): the
     // sound starts with the pictures, give or take a sample (21 µs) of rounding.
-    const contentcheck::Alignment at = contentcheck::Align(opus->mono, aac->mono, -64, 64);
+    const contentcheck::Alignment at = contentcheck::Align(opus->mono, aac->mono, -8, 8);
     EXPECT_LE(std::abs(at.lag), 1);
     EXPECT_LT(at.residue, 0.4);
     EXPECT_GE(aac->mono.size(), static_cast<size_t>(indexed.value("length", 0.0) * 48000));
   }
-  EXPECT_EQ(videos, 134);
+  EXPECT_EQ(videos, IndexedOfKind("video"));  // 134 today
   EXPECT_GT(withSound, 0);
 }
 

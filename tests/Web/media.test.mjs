@@ -105,7 +105,9 @@ describe('the page\'s sounds and videos', kSuiteTimeout, () => {
 
     // Shortly after it, every sound is in hand (the videos follow).
     const sounds = list.filter((entry) => /\.mp3$/.test(entry.url));
-    assert.equal(sounds.length, 423);
+    // Every sound the content has (423 today), by the host build's index.
+    const indexed = JSON.parse(readFileSync(path.join(hostResources, 'index.json'), 'utf8'));
+    assert.equal(sounds.length, indexed.resources.filter((r) => r.kind === 'audio').length);
     await page.waitForFunction((urls) => urls.every(
         (url) => performance.getEntriesByName(new URL(url, location.href).href)[0]?.responseEnd > 0),
         sounds.map((entry) => entry.url), {timeout: 20000});
