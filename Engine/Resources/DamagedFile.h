@@ -6,6 +6,7 @@
 //
 // Each file is reported once for the run, however many times it is asked for, so a device
 // may call this at every failed attempt. Frame-loop thread only, like the log itself.
+#include <string>
 #include <string_view>
 
 namespace eng {
@@ -17,5 +18,9 @@ class Component;
 // and nothing was written.
 bool WarnDamagedFile(std::string_view outcome, std::string_view file, std::string_view what,
                      std::string_view detail, const Component* context = nullptr);
+
+// The `what` of a file of `kind` named by its extension: "WAV sound" for
+// "/res/Audio/touch.wav", just "sound" for a file with no extension.
+std::string KindOfFile(std::string_view file, std::string_view kind);
 
 }  // namespace eng

@@ -4,9 +4,7 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
-#include <filesystem>
 #include <set>
 
 #include "Engine/Audio/AudioSource.h"
@@ -50,14 +48,6 @@ SDL_AudioDeviceID FindOutput() {
 int MixVolume(float volume) {
   const float v = std::clamp(volume, 0.0f, 1.0f);
   return static_cast<int>(std::lround(v * MIX_MAX_VOLUME));
-}
-
-// "WAV" for "/res/Audio/touch.wav".
-std::string FormatOf(const std::string& file) {
-  std::string ext = std::filesystem::path(file).extension().string();
-  if (!ext.empty()) ext.erase(0, 1);
-  for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return ext.empty() ? "sound" : ext;
 }
 
 }  // namespace
@@ -109,7 +99,7 @@ Mix_Chunk* MixerAudioDevice::ClipChunk(const AudioClip& clip, const AudioSource&
   if (auto it = clips_.find(clip.file); it != clips_.end()) return it->second;
   Mix_Chunk* chunk = Mix_LoadWAV(clip.file.c_str());
   if (!chunk)
-    WarnDamagedFile("sound not played", clip.file, FormatOf(clip.file) + " sound", Mix_GetError(),
+    WarnDamagedFile("sound not played", clip.file, KindOfFile(clip.file, "sound"), Mix_GetError(),
                     &channel);
   clips_.emplace(clip.file, chunk);
   return chunk;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "Engine/Backends/Web/BrowserAudioGraph.h"
 #include "Engine/Backends/Web/WebStorage.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/WebAddress.h"
@@ -172,6 +173,9 @@ bool WebPlatform::MakeContext(std::string* error) {
 bool WebPlatform::Open(std::string* error) {
   UpdateScreen();
   if (!MakeContext(error)) return false;
+  std::string why;
+  audio_ = OpenBrowserAudio(&why);
+  if (!audio_) Log::Warning("No sound: " + why + "; the page runs silent");
   g_platform = this;
   listening_ = true;
   const char* canvas = canvas_.c_str();

@@ -16,14 +16,17 @@
 // A lost WebGL context draws nothing until the browser restores it; then a new renderer
 // loads every picture again from its file.
 //
-// Videos play on the page's one video element (WebVideoDevice).
+// Videos play on the page's one video element (WebVideoDevice). Sound goes to Web Audio
+// (WebAudioDevice, its page side App/Web/audio.js); a page with no Web Audio runs silent after
+// one warning.
 //
-// Limitations: sound goes to the engine's recorded device. Emscripten only.
+// Limitations: Emscripten only.
 #include <memory>
 #include <string>
 
 #include "Engine/Backends/Gl/GlRenderer.h"
 #include "Engine/Backends/Sdl/FrameClock.h"
+#include "Engine/Backends/Web/WebAudioDevice.h"
 #include "Engine/Backends/Web/WebPointerInput.h"
 #include "Engine/Backends/Web/WebVideoDevice.h"
 #include "Engine/Core/Application.h"
@@ -57,6 +60,7 @@ class WebPlatform : public Platform {
   double FrameDelta() override;
   void PumpEvents(AppSession& session) override;
   RenderDevice* render() override { return &device_; }
+  AudioDevice* audio() override { return audio_.get(); }
   VideoDevice* video() override { return &video_; }
   UrlOpener* urlOpener() override { return &opener_; }
   bool WriteScreenshot(const DrawList& list, const std::filesystem::path& png,
@@ -95,6 +99,7 @@ class WebPlatform : public Platform {
   CanvasDevice device_;
   WebVideoDevice video_;
   WebUrlOpener opener_;
+  std::unique_ptr<WebAudioDevice> audio_;  // null: silent
   FrameClock clock_;
   WebPointerInput pointers_;
   std::vector<PlatformEvent> keys_;
