@@ -154,6 +154,7 @@
     source.start(0, at);
     return id;
   };
+  audio.sounding = function (id) { return Boolean(voices[id]); };
   audio.stop = function (id) {
     var voice = voices[id];
     if (!voice) return;

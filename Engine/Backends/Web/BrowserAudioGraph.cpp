@@ -28,6 +28,9 @@ EM_JS(int, riseeye_audio_start, (int channel, const char* file, double offset, d
                                  int loop, double scale), {
   return window.riseeyeAudio.start(channel, UTF8ToString(file), offset, length, loop !== 0, scale);
 });
+EM_JS(int, riseeye_audio_sounding, (int voice), {
+  return window.riseeyeAudio.sounding(voice) ? 1 : 0;
+});
 EM_JS(void, riseeye_audio_stop, (int voice), { window.riseeyeAudio.stop(voice); });
 EM_JS(void, riseeye_audio_set_loop, (int voice, int loop, double length), {
   window.riseeyeAudio.setLoop(voice, loop !== 0, length);
@@ -60,6 +63,7 @@ class BrowserAudioGraph : public eng::WebAudioGraph {
             float scale) override {
     return riseeye_audio_start(channel, file.c_str(), offset, length, loop ? 1 : 0, scale);
   }
+  bool Sounding(int voice) override { return riseeye_audio_sounding(voice) != 0; }
   void Stop(int voice) override { riseeye_audio_stop(voice); }
   void SetLoop(int voice, bool loop, double length) override {
     riseeye_audio_set_loop(voice, loop ? 1 : 0, length);

@@ -55,7 +55,10 @@ void WebAudioDevice::SyncOwn(Channel& c) {
     StopOwn(c);
     return;
   }
-  if (c.own.voice) return;
+  // The output's clock can run ahead of the game's (a slow frame, a script's fixed steps):
+  // a voice that ran out while the engine says the clip plays starts again where it says.
+  if (c.own.voice && graph_->Sounding(c.own.voice)) return;
+  c.own.voice = 0;
   if (CanStart(c.own.file, source) != Can::Now) return;
   c.own.voice = graph_->Start(c.id, c.own.file, source.time(), c.own.length, c.own.loop, -1.0f);
 }

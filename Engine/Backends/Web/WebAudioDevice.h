@@ -56,6 +56,8 @@ class WebAudioGraph {
   // clip, straight into the channel's gain; else a one-shot through a gain of `scale`.
   virtual int Start(int channel, const std::string& file, double offset, double length, bool loop,
                     float scale) = 0;
+  // The voice still sounds (it has not reached its end, nor been stopped).
+  virtual bool Sounding(int voice) = 0;
   virtual void Stop(int voice) = 0;
   virtual void SetLoop(int voice, bool loop, double length) = 0;
   virtual void SetVolume(int channel, float volume) = 0;
@@ -123,7 +125,8 @@ class WebAudioDevice : public AudioDevice {
   // running) or never (the clip failed: reported, once for the run or once a failed fetch).
   Can CanStart(const std::string& file, const AudioSource& source);
   // Gives the own clip a voice where the engine says the clip is, while the engine says it
-  // plays and it can start; ends the voice while the engine says it does not play.
+  // plays and it can start (also when its voice ran out before the engine's clock said so);
+  // ends the voice while the engine says it does not play.
   void SyncOwn(Channel& c);
   void StopOwn(Channel& c);
   // Starts a waiting one-shot as far into its clip as it is late, drops it when too late;

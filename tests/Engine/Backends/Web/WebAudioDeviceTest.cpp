@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,7 @@ class RecordingGraph : public WebAudioGraph {
     calls.push_back(call);
     return ++voices;
   }
+  bool Sounding(int voice) override { return !ended.contains(voice); }
   void Stop(int voice) override { calls.push_back("stop voice " + std::to_string(voice)); }
   void SetLoop(int voice, bool loop, double) override {
     calls.push_back("voice " + std::to_string(voice) + (loop ? " loops" : " does not loop"));
@@ -60,6 +62,7 @@ class RecordingGraph : public WebAudioGraph {
   void Suspend(bool suspended) override { calls.push_back(suspended ? "suspend" : "resume"); }
 
   std::map<std::string, Clip> clips;
+  std::set<int> ended;  // voices that ran out
   bool running = true;
   int voices = 0;
   std::vector<std::string> calls;
@@ -245,6 +248,19 @@ TEST_F(PageSound, ChannelOperationsFollowTheEnginesPositions) {
                            "stop voice 3", "start 1 bgm.wav at 1.250",  // the seek
                            "voice 4 loops", "voice 4 does not loop",    // as it plays
                            "stop voice 4", "stop voice 2", "close 1"}));
+}
+
+// The output's clock ran ahead of the game's (slow frames, a script's fixed steps) and the
+// own clip's voice reached its end while the engine says the clip is at 0.5 s: turning the
+// loop on starts it again there, looping.
+TEST_F(PageSound, AnOwnClipThatRanOutAheadOfTheEngineStartsAgainWhereTheEngineSaysItIs) {
+  graph->clips["bgm.wav"] = WebAudioGraph::Clip::Ready;
+  PlayOwn("Audio/bgm");
+  Frames(30);
+  graph->ended.insert(1);
+  Made();
+  channel->SetLoop(true);
+  EXPECT_EQ(Made(), (Calls{"voice 1 loops", "start 1 bgm.wav at 0.500 loop"}));
 }
 
 // A clip the browser cannot decode is reported once for the run and plays nothing; one it

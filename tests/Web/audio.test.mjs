@@ -1,0 +1,338 @@
+// The page's sound, heard where it leaves the page: every frame that reaches the audio
+// context's destination is recorded (audio-probe.mjs) and compared with the clip as the same
+// browser decodes it from the file the page serves. A window of the recording matches the
+// clip at one offset with a normalised correlation near 1, and its gain there is the volume
+// the sound plays at. Which clip a press plays, and at what volume, comes from the headless
+// app's trace of the same steps.
+import assert from 'node:assert/strict';
+import {execFileSync} from 'node:child_process';
+import {mkdtempSync, rmSync, writeFileSync} from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import {after, before, describe, test} from 'node:test';
+import {fileURLToPath} from 'node:url';
+
+import {installProbe} from './audio-probe.mjs';
+import {centreOf, fingers, frameAndPixels, itemOf, kPhone, launch, record, serve,
+        waitForState} from './harness.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const repo = path.resolve(here, '../..');
+const site = process.env.RISEEYE_WEB_SITE || path.join(repo, 'build/web/site');
+const hostApp = process.env.RISEEYE_HOST_APP || path.join(repo, 'build/dev/App/riseeye');
+const scratch = mkdtempSync(path.join(os.tmpdir(), 'riseeye-audio-'));
+
+const kTestTimeout = {timeout: 120000};
+const kMusic = '/Managers/SoundManager/Music';
+// A window of the recording is the clip where it matches this well: the clip itself, scaled,
+// matches to within rounding; a place where the clip nearly repeats itself, or two sounds
+// overlap, matches less.
+const kMatch = 0.9995;
+
+let server, origin, browser;
+
+before(async () => {
+  ({server, origin} = await serve({'/test/': scratch, '/': site}));
+  browser = await launch();
+}, kTestTimeout);
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+  rmSync(scratch, {recursive: true, force: true});
+});
+
+// An audio context that starts suspended and starts only when the page resumes it inside a
+// user gesture, as a phone's browser does (headless chromium starts one running); and, as some
+// phone browsers do, only at the end of a touch.
+function startSuspended() {
+  const Real = window.AudioContext;
+  window.riseeyeResumes = [];
+  window.AudioContext = class extends Real {
+    constructor(options) {
+      super(options);
+      super.suspend();
+    }
+    resume() {
+      const allowed = navigator.userActivation.isActive && window.event?.type === 'touchend';
+      window.riseeyeResumes.push(allowed);
+      return allowed ? super.resume() : Promise.resolve();
+    }
+  };
+}
+
+async function openPage(query = '', {suspended = false} = {}) {
+  const context = await browser.newContext(kPhone);
+  if (suspended) await context.addInitScript(startSuspended);
+  await installProbe(context);
+  const page = await context.newPage();
+  const lines = record(page);
+  await page.goto(`${origin}/${query}`);
+  const state = await waitForState(page, ['running', 'failed', 'done']);
+  assert.notEqual(state.state, 'failed', `${state.error}\n${lines.join('\n')}`);
+  await page.evaluate(() => riseeyeProbe.recording);
+  return {context, page, lines};
+}
+
+// The sound events of the headless app playing `script`.
+function headlessSounds(name, script) {
+  writeFileSync(path.join(scratch, name), script.join('\n') + '\n');
+  const data = mkdtempSync(path.join(scratch, 'data-'));
+  return execFileSync(hostApp, ['--headless', '--screen', '780x1688', '--data-dir', data,
+                                '--script', path.join(scratch, name), '--trace', '-'])
+      .toString().trim().split('\n').map((line) => JSON.parse(line))
+      .filter((event) => event.ev === 'sound' || event.ev === 'audio');
+}
+
+const scan = (page, ...args) => page.evaluate((a) => riseeyeProbe.scan(...a), args);
+const good = (windows) => windows.filter((w) => !w.silent && w.score >= kMatch);
+const show = (windows) => windows.map((w) => (w.silent ? '-' : `${w.offset.toFixed(3)}@` +
+                                              `${w.score.toFixed(3)}x${w.gain.toFixed(2)}`))
+                              .join(' ');
+
+// The clip plays from where it is first heard at `volume`, on at the rate of the clock: every
+// matching window is one place further into the clip by the time between them.
+function assertPlaysOn(windows, volume, what) {
+  const matched = good(windows);
+  assert.ok(matched.length >= 5, `${what}: ${show(windows)}`);
+  const rate = (matched[matched.length - 1].offset - matched[0].offset) /
+               ((matched[matched.length - 1].ms - matched[0].ms) / 1000);
+  assert.ok(Math.abs(rate - 1) < 0.01, `${what} plays at ${rate}: ${show(windows)}`);
+  for (const w of matched) {
+    assert.ok(Math.abs(w.gain - volume) < 0.02, `${what} at ${w.gain}, not ${volume}`);
+  }
+  return matched;
+}
+
+async function openDevice(page, touch) {
+  let snapshot = await frameAndPixels(page);
+  await touch.tap(centreOf(itemOf(snapshot, '/Canvas/OpenDevice', 'image')));
+  await page.waitForTimeout(1500);  // the opening's movement and its sound end
+  snapshot = await frameAndPixels(page);
+  return centreOf(itemOf(snapshot, '/World/Device/Img/Button'));
+}
+
+describe('the page\'s sound', {timeout: 600000}, () => {
+  test('the opening and the press sound in the page\'s audio output, at their touches',
+       kTestTimeout, async () => {
+    const [opening, press] = headlessSounds('press.txt', [
+      'frames 1', 'click /Canvas/OpenDevice', 'wait 1', 'press /World/Device/Img/Button',
+      'release', 'wait 1',
+    ]).filter((e) => e.ev === 'sound');
+    const {context, page, lines} = await openPage();
+    const touch = await fingers(page);
+    const button = await openDevice(page, touch);
+    await touch.tap(button);
+    await page.waitForTimeout(1200);
+    const touches = await page.evaluate(() => riseeyeProbe.touches);
+    const lifts = touches.filter((t) => t.kind === 'touchend').map((t) => t.ms);
+    assert.equal(lifts.length, 2, JSON.stringify(touches));
+
+    // Nothing before the first touch: a page makes no sound of its own.
+    assert.ok(await page.evaluate((to) => riseeyeProbe.peak(0, to), touches[0].ms) < 1e-3);
+    for (const [sound, lift] of [[opening, lifts[0]], [press, lifts[1]]]) {
+      // Both sounds are the clip of a click: the lift plays them.
+      const windows = await scan(page, sound.clip, lift, lift + 1000, 50);
+      const matched = assertPlaysOn(windows, sound.volume, sound.clip);
+      // Heard from where the clip starts (within a window's step of 50 ms), after the lift and
+      // before the page's next half second is out.
+      const heard = matched[0].ms - matched[0].offset * 1000;
+      const onset = await page.evaluate((from) => riseeyeProbe.onset(from), lift);
+      assert.ok(heard >= lift - 5 && onset.ms < lift + 500,
+                `${sound.clip}: lift ${lift}, clip from ${heard}, heard at ${onset.ms} ms`);
+    }
+    assert.deepEqual(lines.filter((l) => l.startsWith('pageerror')), []);
+    await context.close();
+  });
+
+  test('a suspended context: silent until a touch starts it, at its end where its start is refused',
+       kTestTimeout, async () => {
+    const {context, page, lines} = await openPage('', {suspended: true});
+    const before = await page.evaluate(() => ({state: riseeyeAudio.context.state,
+                                               time: riseeyeAudio.context.currentTime}));
+    await page.waitForTimeout(300);
+    assert.equal(before.state, 'suspended');
+    assert.equal(await page.evaluate(() => riseeyeAudio.context.currentTime), before.time,
+                 'nothing is rendered before the first touch');
+    const touch = await fingers(page);
+    await openDevice(page, touch);
+    const resumes = await page.evaluate(() => window.riseeyeResumes);
+    assert.equal(resumes[0], false, 'tried at the touch start, refused');
+    assert.ok(resumes.includes(true), `tried at its end too: ${resumes}`);
+    assert.equal(await page.evaluate(() => riseeyeAudio.context.state), 'running');
+    const lift = (await page.evaluate(() => riseeyeProbe.touches))[1].ms;
+    const windows = await scan(page, 'Audio/start', lift, lift + 1000, 50);
+    const matched = assertPlaysOn(windows, 0.7, 'the opening');
+    assert.ok(matched[0].ms < lift + 500, `heard at ${matched[0].ms}, lift at ${lift}`);
+    assert.deepEqual(lines.filter((l) => l.startsWith('pageerror')), []);
+    await context.close();
+  });
+
+  test('sounds the engine started while the context was suspended do not burst out at the touch',
+       kTestTimeout, async () => {
+    writeFileSync(path.join(scratch, 'burst.txt'), [
+      'frames 1',
+      ...Array.from({length: 5}, () => [
+        'call @SoundManager SoundManager.PlaySound "Audio/touch" 1', 'wait 0.2']).flat(),
+      // A clip that does not repeat itself, so that where it is can be told.
+      `set ${kMusic} AudioSource.clip "\\"Audio/VessaRise\\""`,
+      `call ${kMusic} AudioSource.Play`,
+      'wait 0.5',
+      'echo touch now',
+      'wait 3',
+    ].join('\n') + '\n');
+    const {context, page, lines} = await openPage('?script=/test/burst.txt', {suspended: true});
+    const marked = () => lines.some((l) => l.includes('"ev":"mark"'));
+    for (const end = Date.now() + 30000; !marked() && Date.now() < end;) {
+      await page.waitForTimeout(50);
+    }
+    assert.ok(marked(), lines.join('\n'));
+    // The music waits for the context (the touches are too late by now).
+    assert.equal(await page.evaluate(() => Module.ccall('riseeye_web_audio_waiting', 'number')), 1);
+    const touch = await fingers(page);
+    await touch.tap({x: 10, y: 10});
+    const state = await waitForState(page, ['done', 'failed'], 30000);
+    assert.equal(state.state, 'done', `${state.error}\n${lines.join('\n')}`);
+    const trace = lines.filter((l) => l.startsWith('log: {')).map((l) => JSON.parse(l.slice(5)));
+    const mark = trace.find((e) => e.ev === 'mark');
+    const music = trace.find((e) => e.ev === 'sound' && e.clip === 'Audio/VessaRise');
+    const lift = (await page.evaluate(() => riseeyeProbe.touches))[1].ms;
+
+    // After the touch: the music, where the engine's clock says it is (started 0.5 s before
+    // the mark, plus what passed since), and none of the one-shots.
+    const windows = await scan(page, 'Audio/VessaRise', lift, lift + 1500, 100);
+    const matched = assertPlaysOn(windows, music.volume, 'the music');
+    const position = matched[0].offset - (matched[0].ms - lift) / 1000;
+    assert.ok(position >= mark.t - music.t - 0.05 && position < mark.t - music.t + 1.0,
+              `the music went on at ${position} s at the touch, ${mark.t - music.t} s at the mark`);
+    const touches = good(await scan(page, 'Audio/touch', lift, lift + 2000, 100));
+    assert.deepEqual(touches, [], 'no one-shot of before the touch sounds after it');
+    assert.deepEqual(lines.filter((l) => l.startsWith('pageerror')), []);
+    await context.close();
+  });
+
+  // The page's hiding signals, as the page receives them (see page.test.mjs).
+  const signals = [
+    {signal: 'visibilitychange', hide: () => {
+      Object.defineProperty(document, 'hidden', {configurable: true, get: () => true});
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, show: () => {
+      Object.defineProperty(document, 'hidden', {configurable: true, get: () => false});
+      document.dispatchEvent(new Event('visibilitychange'));
+    }},
+    {signal: 'pagehide', hide: () => {
+      window.dispatchEvent(new PageTransitionEvent('pagehide', {persisted: true}));
+    }, show: () => {
+      window.dispatchEvent(new PageTransitionEvent('pageshow', {persisted: true}));
+    }},
+  ];
+  for (const {signal, hide, show: reveal} of signals) {
+    test(`${signal}: a hidden page's context is suspended, the sound holds and goes on after`,
+         kTestTimeout, async () => {
+      const {context, page} = await openPage();
+      const touch = await fingers(page);
+      let snapshot = await frameAndPixels(page);
+      await touch.tap(centreOf(itemOf(snapshot, '/Canvas/OpenDevice', 'image')));
+      await page.waitForTimeout(400);  // into the 1.2 s of the opening's sound
+      await page.evaluate(hide);
+      await page.waitForFunction(() => riseeyeAudio.context.state === 'suspended');
+      const suspendedAt = await page.evaluate(() => riseeyeAudio.context.currentTime);
+      await page.waitForTimeout(500);
+      assert.equal(await page.evaluate(() => riseeyeAudio.context.currentTime), suspendedAt,
+                   'nothing is rendered while the page is hidden');
+      await page.evaluate(reveal);
+      await page.waitForFunction(() => riseeyeAudio.context.state === 'running');
+      await page.waitForTimeout(1200);
+      // In the context's own frames, the sound is one piece across the pause: the windows
+      // before and after it are one place of the clip after the other.
+      const {rate, windows} = await page.evaluate(async (at) => {
+        const rate = riseeyeAudio.context.sampleRate;
+        const frame = Math.round(at * rate);
+        const step = Math.round(rate / 10);
+        return {rate, windows: await riseeyeProbe.scanFrames('Audio/start', frame - step * 3,
+                                                             frame + step * 3, step)};
+      }, suspendedAt);
+      const matched = good(windows);
+      assert.ok(matched.length >= 4, show(windows));
+      for (let i = 1; i < matched.length; ++i) {
+        const seconds = (matched[i].frame - matched[i - 1].frame) / rate;
+        assert.ok(Math.abs(matched[i].offset - matched[i - 1].offset - seconds) < 0.003,
+                  show(windows));
+      }
+      await context.close();
+    });
+  }
+
+  // What a script does to a playing channel, heard: each case's windows of the recording, 0.1 s
+  // apart, with the trace of the page's own run.
+  const operations = [
+    {name: 'a seek moves the playing clip to the engine\'s position', clip: 'Audio/VessaRise',
+     script: [
+       'frames 1', `set ${kMusic} AudioSource.loop false`,
+       `set ${kMusic} AudioSource.clip "\\"Audio/VessaRise\\""`,
+       `call ${kMusic} AudioSource.SetVolume 1`, `call ${kMusic} AudioSource.Play`, 'wait 1',
+       `call ${kMusic} AudioSource.SetTime 4`, 'wait 1'],
+     check: (matched, windows) => {
+       const jump = matched.findIndex((w) => w.offset > 2);
+       assert.ok(jump > 3 && matched.length - jump > 3, show(windows));
+       // Within one window's step of 4 s, and the clip plays on from there.
+       assert.ok(matched[jump].offset >= 4 && matched[jump].offset < 4.15, show(windows));
+       // (The window of the seek may hold some of before it.)
+       assertPlaysOn(windows.filter((w) => w.frame > matched[jump].frame), 1, 'after the seek');
+     }},
+    {name: 'the loop turned on wraps the playing clip, turned off ends it at its end',
+     clip: 'Audio/start',
+     script: [
+       'frames 1', `set ${kMusic} AudioSource.loop false`,
+       `set ${kMusic} AudioSource.clip "\\"Audio/start\\""`,
+       `call ${kMusic} AudioSource.SetVolume 1`, `call ${kMusic} AudioSource.Play`, 'wait 0.6',
+       `call ${kMusic} AudioSource.SetLoop true`, 'wait 2', `call ${kMusic} AudioSource.SetLoop false`,
+       'wait 2'],
+     check: (matched, windows) => {
+       // A scripted page's game time follows its frames, not the output's clock, so how many
+       // laps are heard depends on the frame rate: at least one wrap, and an end.
+       const wraps = matched.filter((w, i) => i > 0 && w.offset < matched[i - 1].offset - 0.5);
+       assert.ok(wraps.length >= 1, `it wraps: ${show(windows)}`);
+       const last = windows.findLastIndex((w) => !w.silent);
+       assert.ok(last < windows.length - 5, `it ends: ${show(windows)}`);
+       // The last lap plays to the clip's end (1.2 s): where it was at its last wrap and how
+       // long it sounded since put the last sounding window in the clip's last 0.15 s.
+       const lap = wraps[wraps.length - 1];
+       const end = lap.offset + (windows[last].frame - lap.frame) / lap.rate;
+       assert.ok(end > 1.2 - 0.15 && end < 1.2, `the last lap ends at ${end}: ${show(windows)}`);
+     }},
+    {name: 'the channel\'s volume reaches a one-shot that is playing', clip: 'Audio/VessaRise',
+     script: [
+       'frames 1', 'call @SoundManager SoundManager.ChangeVolume 1',
+       'call @SoundManager SoundManager.PlaySound "Audio/VessaRise" 1', 'wait 1',
+       'call @SoundManager SoundManager.ChangeVolume 0.25', 'wait 1'],
+     check: (matched, windows) => {
+       const change = matched.findIndex((w) => w.gain < 0.9);
+       assert.ok(change > 3 && matched.length - change > 3, show(windows));
+       // The window of the change holds some of each volume.
+       assertPlaysOn(windows.filter((w) => w.frame < matched[change - 1].frame), 1, 'before');
+       assertPlaysOn(windows.filter((w) => w.frame > matched[change].frame), 0.25, 'after');
+       // The same sound goes on: no new start.
+       assert.ok(Math.abs(matched[change].offset - matched[change - 1].offset -
+                          (matched[change].ms - matched[change - 1].ms) / 1000) < 0.003,
+                 show(windows));
+     }},
+  ];
+  for (const {name, clip, script, check} of operations) {
+    test(name, kTestTimeout, async () => {
+      const file = `op-${operations.findIndex((o) => o.name === name)}.txt`;
+      writeFileSync(path.join(scratch, file), script.join('\n') + '\n');
+      const {context, page, lines} = await openPage(`?script=/test/${file}`);
+      const state = await waitForState(page, ['done', 'failed'], 30000);
+      assert.equal(state.state, 'done', `${state.error}\n${lines.join('\n')}`);
+      const trace = lines.filter((l) => l.startsWith('log: {')).map((l) => JSON.parse(l.slice(5)));
+      const windows = await page.evaluate(async (c) => {
+        const {first, data} = riseeyeProbe.samples();
+        const step = Math.round(riseeyeAudio.context.sampleRate / 10);
+        return riseeyeProbe.scanFrames(c, first, first + data.length, step);
+      }, clip);
+      check(good(windows), windows, trace);
+      await context.close();
+    });
+  }
+});
