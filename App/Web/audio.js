@@ -43,10 +43,13 @@
   var held = false;   // the app is in the background
   var noop = function () {};
 
+  // Told once the running script is done, never inside one of the app's own calls here.
   function changed() {
-    if (attached && window.Module && Module._riseeye_web_audio_changed) {
-      Module._riseeye_web_audio_changed();
-    }
+    Promise.resolve().then(function () {
+      if (attached && window.Module && Module._riseeye_web_audio_changed) {
+        Module._riseeye_web_audio_changed();
+      }
+    });
   }
 
   function channelNode(id) {

@@ -1,0 +1,107 @@
+// The page's sound figures for the README: press to sound in the page's audio output, and the
+// first sound after the page's load with a cold and a warm cache. Not a test: it prints what
+// it measured. Times are on the page's clock; a sound counts as heard at its first sample
+// above 0.01 in what reaches the audio context's destination, at the time the browser says
+// that sample is heard (AudioContext.getOutputTimestamp, its output latency included).
+//   node tests/Web/audio-figures.mjs [SITE] [PRESSES]   (SITE: default build/web/site)
+import path from 'node:path';
+import {fileURLToPath} from 'node:url';
+
+import {installProbe} from './audio-probe.mjs';
+import {centreOf, fingers, frameAndPixels, itemOf, kPhone, launch, serve,
+        waitForState} from './harness.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const site = process.argv[2] || path.join(here, '../../build/web/site');
+const presses = Number(process.argv[3] || 10);
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const worst = (values) => Math.max(...values);
+const ms = (values) => values.map((v) => Math.round(v)).join(', ');
+
+const {server, origin} = await serve({'/': site});
+const browser = await launch();
+
+// When the page's device asked for each clip and started each sound.
+const watchDevice = () => {
+  const audio = window.riseeyeAudio;
+  window.riseeyeDeviceCalls = [];
+  for (const name of ['prepare', 'start']) {
+    const call = audio[name];
+    audio[name] = function (...args) {
+      window.riseeyeDeviceCalls.push({name, ms: performance.now()});
+      return call.apply(this, args);
+    };
+  }
+};
+
+async function heardAfter(page, fromMs) {
+  for (let tries = 0; tries < 40; ++tries) {
+    const onset = await page.evaluate((from) => riseeyeProbe.onset(from), fromMs);
+    if (onset) return onset.ms;
+    await page.waitForTimeout(50);
+  }
+  return NaN;
+}
+
+// The first sound: the opening's, from a tap as soon as the first frame is up.
+const first = {cold: [], warm: [], coldTap: [], warmTap: []};
+for (let run = 0; run < 5; ++run) {
+  const context = await browser.newContext(kPhone);  // a new context: an empty cache
+  await installProbe(context);
+  const page = await context.newPage();
+  for (const kind of ['cold', 'warm']) {
+    if (kind === 'cold') await page.goto(`${origin}/`);
+    else await page.reload();
+    await waitForState(page, ['running']);
+    await page.evaluate(() => riseeyeProbe.recording);
+    const touch = await fingers(page);
+    const snapshot = await frameAndPixels(page);
+    await touch.tap(centreOf(itemOf(snapshot, '/Canvas/OpenDevice', 'image')));
+    const lift = await page.evaluate(() => riseeyeProbe.touches[1].ms);
+    const heard = await heardAfter(page, lift);
+    first[kind].push(heard);  // the page's clock starts at the navigation
+    first[`${kind}Tap`].push(heard - lift);
+  }
+  await context.close();
+}
+console.log(`first sound after navigation (a tap on the first frame): cold cache median ` +
+            `${median(first.cold).toFixed(0)} ms (${ms(first.cold)}), of it tap to sound ` +
+            `${ms(first.coldTap)}; warm ${median(first.warm).toFixed(0)} ms ` +
+            `(${ms(first.warm)}), tap to sound ${ms(first.warmTap)}`);
+
+// Press to sound: each short press of the device's button transforms and plays the form's
+// sound, heard on the lift that ends the press. A form's first press fetches and decodes its
+// clip; later ones find it decoded.
+const context = await browser.newContext(kPhone);
+await installProbe(context);
+const page = await context.newPage();
+await page.goto(`${origin}/`);
+await waitForState(page, ['running']);
+await page.evaluate(() => riseeyeProbe.recording);
+await page.evaluate(watchDevice);
+const touch = await fingers(page);
+let snapshot = await frameAndPixels(page);
+await touch.tap(centreOf(itemOf(snapshot, '/Canvas/OpenDevice', 'image')));
+await page.waitForTimeout(1500);
+snapshot = await frameAndPixels(page);
+const button = centreOf(itemOf(snapshot, '/World/Device/Img/Button'));
+const decoded = [], fetched = [], toPlay = [];
+for (let i = 0; i < presses; ++i) {
+  const callsBefore = await page.evaluate(() => riseeyeDeviceCalls.length);
+  await touch.tap(button);
+  const lift = await page.evaluate(() => riseeyeProbe.touches.at(-1).ms);
+  const heard = await heardAfter(page, lift);
+  const calls = await page.evaluate((n) => riseeyeDeviceCalls.slice(n), callsBefore);
+  const start = calls.find((c) => c.name === 'start');
+  const prepare = calls.find((c) => c.name === 'prepare');
+  (prepare && start && start.ms - prepare.ms > 1 ? fetched : decoded).push(heard - lift);
+  if (prepare) toPlay.push(prepare.ms - lift);
+  await page.waitForTimeout(3600);  // the form's 3.2 s sound ends
+}
+console.log(`press to sound (lift to heard), clip decoded: median ${median(decoded).toFixed(0)} ms, ` +
+            `worst ${worst(decoded).toFixed(0)} ms over ${decoded.length} (${ms(decoded)}); ` +
+            `clip fetched and decoded on the press: ${ms(fetched)}; lift to the device's play ` +
+            `call: median ${median(toPlay).toFixed(0)} ms; output latency the browser reports: ` +
+            `${(await page.evaluate(() => (riseeyeAudio.context.baseLatency + riseeyeAudio.context.outputLatency) * 1000)).toFixed(0)} ms`);
+await browser.close();
+server.close();
