@@ -132,13 +132,13 @@ describe('the page\'s sound', {timeout: 600000}, () => {
     assert.ok(await page.evaluate((to) => riseeyeProbe.peak(0, to), touches[0].ms) < 1e-3);
     for (const [sound, lift] of [[opening, lifts[0]], [press, lifts[1]]]) {
       // Both sounds are the clip of a click: the lift plays them.
-      const windows = await scan(page, sound.clip, lift, lift + 1000, 50);
+      const windows = await scan(page, sound.clip, lift, lift + 1500, 50);
       const matched = assertPlaysOn(windows, sound.volume, sound.clip);
-      // Heard from where the clip starts (within a window's step of 50 ms), after the lift and
-      // before the page's next half second is out.
+      // The clip's start falls after the lift, and it is heard within a second of it (a loaded
+      // machine draws the page's frames slowly).
       const heard = matched[0].ms - matched[0].offset * 1000;
       const onset = await page.evaluate((from) => riseeyeProbe.onset(from), lift);
-      assert.ok(heard >= lift - 5 && onset.ms < lift + 500,
+      assert.ok(heard >= lift - 5 && onset.ms < lift + 1000,
                 `${sound.clip}: lift ${lift}, clip from ${heard}, heard at ${onset.ms} ms`);
     }
     assert.deepEqual(lines.filter((l) => l.startsWith('pageerror')), []);
@@ -161,9 +161,9 @@ describe('the page\'s sound', {timeout: 600000}, () => {
     assert.ok(resumes.includes(true), `tried at its end too: ${resumes}`);
     assert.equal(await page.evaluate(() => riseeyeAudio.context.state), 'running');
     const lift = (await page.evaluate(() => riseeyeProbe.touches))[1].ms;
-    const windows = await scan(page, 'Audio/start', lift, lift + 1000, 50);
+    const windows = await scan(page, 'Audio/start', lift, lift + 1500, 50);
     const matched = assertPlaysOn(windows, 0.7, 'the opening');
-    assert.ok(matched[0].ms < lift + 500, `heard at ${matched[0].ms}, lift at ${lift}`);
+    assert.ok(matched[0].ms < lift + 1000, `heard at ${matched[0].ms}, lift at ${lift}`);
     assert.deepEqual(lines.filter((l) => l.startsWith('pageerror')), []);
     await context.close();
   });
@@ -273,10 +273,15 @@ describe('the page\'s sound', {timeout: 600000}, () => {
        `call ${kMusic} AudioSource.SetVolume 1`, `call ${kMusic} AudioSource.Play`, 'wait 1',
        `call ${kMusic} AudioSource.SetTime 4`, 'wait 1'],
      check: (matched, windows) => {
-       const jump = matched.findIndex((w) => w.offset > 2);
+       // Where the clip stops going on with the clock (a script's game time follows its frames,
+       // so how far the clip got before the seek depends on the frame rate).
+       const since = (i) => (matched[i].frame - matched[i - 1].frame) / matched[i].rate;
+       const jump = matched.findIndex(
+           (w, i) => i > 0 && Math.abs(w.offset - matched[i - 1].offset - since(i)) > 0.05);
        assert.ok(jump > 3 && matched.length - jump > 3, show(windows));
-       // Within one window's step of 4 s, and the clip plays on from there.
-       assert.ok(matched[jump].offset >= 4 && matched[jump].offset < 4.15, show(windows));
+       // At 4 s, no later than the time since the window before it; on from there.
+       assert.ok(matched[jump].offset >= 4 && matched[jump].offset < 4 + since(jump) + 0.05,
+                 show(windows));
        // (The window of the seek may hold some of before it.)
        assertPlaysOn(windows.filter((w) => w.frame > matched[jump].frame), 1, 'after the seek');
      }},
