@@ -151,12 +151,34 @@ export async function installProbe(context) {
       }
       return fine;
     };
+    // How well the window at `start` matches the clip at `at`.
+    const matchAt = (clip, rec, start, at) => {
+      let dot = 0, re = 0;
+      for (let i = 0; i < kWindow; ++i) {
+        dot += rec[start + i] * clip.data[at + i];
+        re += rec[start + i] * rec[start + i];
+      }
+      const ce = clip.energy[at + kWindow] - clip.energy[at];
+      return {score: ce > 0 ? dot / Math.sqrt(re * ce) : 0, at, gain: ce > 0 ? dot / ce : 0};
+    };
+    // Where the clip would be if it went on from the last window: looked at first, and taken
+    // when the recording is the clip there, to within rounding (the coarse search can miss a
+    // place whose sound is all above its band).
+    const kSure = 0.9995;
+    const goneOn = (clip, rec, start, last, frame) => {
+      if (!last) return null;
+      const at = last.at + (frame - last.frame);
+      if (at < 0 || at + kWindow > clip.data.length) return null;
+      const found = matchAt(clip, rec, start, at);
+      return found.score >= kSure ? found : null;
+    };
     // Windows from frame `from` to `to` (context frames), `step` frames apart.
     probe.scanFrames = async (path, from, to, step) => {
       const clip = await probe.clip(path);
       const {first, data} = probe.samples();
       const rate = ctxOf().sampleRate;
       const out = [];
+      let last = null;
       for (let frame = Math.max(first, from);
            frame <= Math.min(first + data.length - kWindow, to); frame += step) {
         const start = frame - first;
@@ -165,9 +187,11 @@ export async function installProbe(context) {
         const ms = probe.msOfFrame(frame);
         if (Math.sqrt(energy / kWindow) < 1e-3) {
           out.push({ms, frame, silent: true});
+          last = null;
           continue;
         }
-        const found = locate(clip, data, start);
+        const found = goneOn(clip, data, start, last, frame) || locate(clip, data, start);
+        last = {at: found.at, frame};
         out.push({ms, frame, rate, offset: found.at / rate, score: found.score, gain: found.gain});
       }
       return out;

@@ -233,7 +233,9 @@ describe('the page\'s sound', {timeout: 600000}, () => {
       const touch = await fingers(page);
       let snapshot = await frameAndPixels(page);
       await touch.tap(centreOf(itemOf(snapshot, '/Canvas/OpenDevice', 'image')));
-      await page.waitForTimeout(400);  // into the 1.2 s of the opening's sound
+      // 0.4 s into the 1.2 s of the opening's sound.
+      await page.waitForFunction(() => riseeyeProbe.onset(riseeyeProbe.touches[1].ms));
+      await page.waitForTimeout(400);
       await page.evaluate(hide);
       await page.waitForFunction(() => riseeyeAudio.context.state === 'suspended');
       const suspendedAt = await page.evaluate(() => riseeyeAudio.context.currentTime);
