@@ -44,15 +44,17 @@ after(async () => {
 
 // Before the page's own scripts: every play() of a media element is recorded (which element,
 // its source, muted or not, whether the page had a user activation and whether it ran inside
-// the dispatch of a touch's end, a click, a pointer's lift or a key), and a phone's rule is
+// the dispatch of a touch's end, a pointer's lift, a click or a key), and a phone's rule is
 // kept as iPhone Safari keeps it, which chromium does not: an element may start with sound
-// only once it has been played inside such an event; before that its play() is refused.
+// only once it has been played inside a touch's end, a click or a key (not a pointer's lift,
+// which chromium counts); before that its play() with sound is refused.
 function phonePlayRule() {
   const plays = window.riseeyePlays = [];
   const ids = new WeakMap();
   let elements = 0;
   const unlocked = new WeakSet();
-  const gestures = ['touchend', 'click', 'pointerup', 'keydown'];
+  const gestures = ['touchend', 'pointerup', 'click', 'keydown'];
+  const unlocking = ['touchend', 'click', 'keydown'];
   const play = HTMLMediaElement.prototype.play;
   HTMLMediaElement.prototype.play = function () {
     if (!ids.has(this)) ids.set(this, ++elements);
@@ -62,7 +64,7 @@ function phonePlayRule() {
                    src: this.getAttribute('src') || '', muted: this.muted,
                    active: navigator.userActivation.isActive, gesture, refused: false};
     plays.push(entry);
-    if (gesture) unlocked.add(this);
+    if (unlocking.includes(gesture)) unlocked.add(this);
     if (!this.muted && !unlocked.has(this)) {
       entry.refused = true;
       return Promise.reject(new DOMException('a play with sound needs a touch', 'NotAllowedError'));
@@ -258,15 +260,15 @@ describe('videos in the page', kSuiteTimeout, () => {
       const clip = plays.find((p) => p.src.startsWith('blob:'));  // the clip, from its bytes
       assert.ok(clip, JSON.stringify(plays));
       if (touchedFirst) {
-        // The unlock: the element's first plays, inside the first touch (its pointer's lift,
-        // then its end, which is what iPhone Safari counts) with the page's user activation;
-        // the clip's play comes outside any touch, on the same element, with sound, and is
-        // let through.
+        // The unlock: the element's first plays, inside the first touch with the page's user
+        // activation (at its pointer's lift, refused with the phone's rule, then at its end,
+        // let through); the clip's play comes outside any touch, on the same element, with
+        // sound, and is let through.
         const unlocking = plays.slice(0, plays.indexOf(clip));
-        assert.ok(unlocking.some((p) => p.gesture === 'touchend'), JSON.stringify(plays));
+        assert.deepEqual(unlocking.map((p) => [p.gesture, p.refused]),
+                         [['pointerup', true], ['touchend', false]], JSON.stringify(plays));
         for (const p of unlocking) {
-          assert.deepEqual([p.element, p.active, p.refused], [plays[0].element, true, false]);
-          assert.ok(p.gesture !== '', JSON.stringify(p));
+          assert.deepEqual([p.element, p.active, p.muted], [plays[0].element, true, false]);
         }
         assert.deepEqual({element: clip.element, gesture: clip.gesture, muted: clip.muted,
                           refused: clip.refused},
