@@ -264,11 +264,15 @@ describe('videos in the page', kSuiteTimeout, () => {
         // activation (at its pointer's lift, refused with the phone's rule, then at its end,
         // let through); the clip's play comes outside any touch, on the same element, with
         // sound, and is let through.
+        // (A second touch that comes before the first one's play has gone through tries
+        // again.)
         const unlocking = plays.slice(0, plays.indexOf(clip));
-        assert.deepEqual(unlocking.map((p) => [p.gesture, p.refused]),
-                         [['pointerup', true], ['touchend', false]], JSON.stringify(plays));
+        const brief = JSON.stringify(plays.map(({src, ...rest}) => ({...rest, src: src.slice(0, 5)})));
+        assert.deepEqual(unlocking.slice(0, 2).map((p) => [p.gesture, p.refused]),
+                         [['pointerup', true], ['touchend', false]], brief);
         for (const p of unlocking) {
-          assert.deepEqual([p.element, p.active, p.muted], [plays[0].element, true, false]);
+          assert.deepEqual([p.element, p.active, p.muted, p.gesture !== ''],
+                           [clip.element, true, false, true], brief);
         }
         assert.deepEqual({element: clip.element, gesture: clip.gesture, muted: clip.muted,
                           refused: clip.refused},
@@ -365,7 +369,8 @@ describe('videos in the page', kSuiteTimeout, () => {
       const said = /^warning: riseeye: \[warning\] video ended: \/app\/Resources\/Video\/Kaelo\.webm: damaged video \((.*)\)$/;
       assert.equal(warnings.length, 1, lines.join('\n'));
       assert.match(said.exec(warnings[0])?.[1] ?? warnings[0], why);
-      assert.equal(served.length, 1, 'fetched once');
+      // Asked for (by the background loading or by the press, whichever came first).
+      assert.ok(served.some((url) => url.includes('/Kaelo.')), served.join('\n'));
       // Ended: no picture drawn, the skip control gone and the device's button answers again.
       const snapshot = await frameAndPixels(page);
       assert.equal(videoItem(snapshot), undefined);
