@@ -1,8 +1,8 @@
 // The page's video figure for the README: from the app's play of a form's video (the device's
 // play call, 0.7 s after the press) to the frame that draws the clip's first picture, and to
-// the first picture the playing clip moved on to, in headless chromium as a phone; the clip
-// fetched at the press (a new context: an empty cache) and again after a reload (the HTTP
-// cache warm). Not a test: it prints what it measured.
+// the first picture the playing clip moved on to, in headless chromium as a phone; on a first
+// visit (a new context: an empty cache) and again after a reload (the HTTP cache warm). Not
+// a test: it prints what it measured.
 //   node tests/Web/video-figures.mjs [SITE] [RUNS]      (SITE: default build/web/site; RUNS: 5)
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
