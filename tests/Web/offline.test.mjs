@@ -12,7 +12,7 @@ import path from 'node:path';
 import {after, before, describe, test} from 'node:test';
 import {fileURLToPath} from 'node:url';
 
-import {centreOf, fingers, frameAndPixels, itemOf, kPhone, launch, record, serve,
+import {centreOf, fingers, frameAndPixels, frameWhen, itemOf, kPhone, launch, record, serve,
         waitForState} from './harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -67,11 +67,7 @@ async function openDevice(page) {
   const touch = await fingers(page);
   const snapshot = await frameAndPixels(page);
   await touch.tap(centreOf(itemOf(snapshot, '/Canvas/OpenDevice', 'image')));
-  const end = Date.now() + 8000;
-  while (!itemOf(await frameAndPixels(page), '/World/Device/Img/Button')) {
-    assert.ok(Date.now() < end, 'the device never opened');
-    await page.waitForTimeout(100);
-  }
+  await frameWhen(page, (s) => itemOf(s, '/World/Device/Img/Button'), 'the open device');
 }
 
 async function putDeviceAway(page) {
@@ -109,12 +105,8 @@ describe('offline play', kSuiteTimeout, () => {
       await page.waitForTimeout(800);
       const touch = await fingers(page);
       await touch.tap(centreOf(itemOf(await frameAndPixels(page), '/World/Device/Img/Button')));
-      const end = Date.now() + 8000;
-      const figure = (s) => s.items.some((item) => /^\/World\/Device\/CharPos\/[^/]+$/.test(item.object));
-      while (!figure(await frameAndPixels(page))) {
-        assert.ok(Date.now() < end, 'no figure came up');
-        await page.waitForTimeout(100);
-      }
+      const isFigure = (item) => /^\/World\/Device\/CharPos\/[^/]+$/.test(item.object);
+      await frameWhen(page, (s) => s.items.some(isFigure), 'the figure');
 
       // A sound and a video of the build, as the page's media reach them.
       const sound = build.files.find((f) => f.path.startsWith('media/Audio/')).path;
