@@ -277,20 +277,20 @@ test('a newly served build replaces the cached one on the next visit, never mixe
                      ['index.html', 'odd #1 [x].txt', 'offline.js', 'riseeye.data.js', 'riseeye.js',
                       'riseeye.wasm', 'sw.js']);
 
-    // The next visit: build B, and only B's cache is left.
+    // The next visit: build B; the page of the old build loads itself again, as build B; and
+    // only B's cache is left.
     await visit(page, 'B');
-    await until(page, async () => (await caches.keys()).length === 1, 'the old cache deleted');
-    assert.deepEqual(await page.evaluate(() => caches.keys()),
-                     [`riseeye ${origin}/ ${builds.B.version}`]);
-    assert.equal(await page.evaluate(async (file) => {
-      const response = await fetch(riseeyeMedia.url(`/app/Resources/${file}`));
-      return `${response.status} ${await response.text()}`;
-    }, kOddName.slice('media/'.length)), '200 build B');
-    // The page of the old build loads itself again, as build B.
     await other.waitForFunction((v) => window.riseeyeOffline?.version === v &&
                                        window.riseeyePage?.state === 'running',
                                 builds.B.version, {timeout: 20000});
     assert.deepEqual(await ranOf(other), ran.B);
+    await until(page, async () => (await caches.keys()).length === 1, 'the old cache deleted');
+    assert.deepEqual(await page.evaluate(() => caches.keys()),
+                     [`riseeye ${origin}/ ${builds.B.version}`]);
+    assert.equal(await page.evaluate(async (url) => {
+      const response = await fetch(url);
+      return `${response.status} ${await response.text()}`;
+    }, kOddName.split('/').map(encodeURIComponent).join('/')), '200 build B');
 
     // A build whose files do not match its list is not kept: a page says so, once, and
     // the next visit is build B again.
