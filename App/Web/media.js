@@ -124,6 +124,8 @@
       }, function () { ++failed; });
     })).then(function () {
       if (failed) say(failed + ' of the first screen\'s sounds could not be fetched; they will be tried again when played');
+      // Decoded now too (audio.js), so that a first touch waits on no decoding.
+      if (window.riseeyeAudio && riseeyeAudio.prepare) group.forEach(function (entry) { if (entry.url.indexOf('media/Audio/') === 0) riseeyeAudio.prepare(entry.file); });
     });
   }).then(function () { first.ready = true; });
 

@@ -43,8 +43,9 @@ async function heardAfter(page, fromMs) {
   return NaN;
 }
 
-// The first sound: the opening's, from a tap as soon as the first frame is up.
-const first = {cold: [], warm: [], coldTap: [], warmTap: []};
+// The first sound: the opening's, from a tap as soon as the first frame is up (the test's
+// own steps to find the button and send the touch come in between).
+const first = {cold: [], warm: [], coldTap: [], warmTap: [], coldFrame: [], warmFrame: []};
 for (let run = 0; run < 5; ++run) {
   const context = await browser.newContext(kPhone);  // a new context: an empty cache
   await installProbe(context);
@@ -52,7 +53,7 @@ for (let run = 0; run < 5; ++run) {
   for (const kind of ['cold', 'warm']) {
     if (kind === 'cold') await page.goto(`${origin}/`);
     else await page.reload();
-    await waitForState(page, ['running']);
+    first[`${kind}Frame`].push((await waitForState(page, ['running'])).firstFrameMs);
     await page.evaluate(() => riseeyeProbe.recording);
     const touch = await fingers(page);
     const snapshot = await frameAndPixels(page);
@@ -64,10 +65,13 @@ for (let run = 0; run < 5; ++run) {
   }
   await context.close();
 }
-console.log(`first sound after navigation (a tap on the first frame): cold cache median ` +
-            `${median(first.cold).toFixed(0)} ms (${ms(first.cold)}), of it tap to sound ` +
-            `${ms(first.coldTap)}; warm ${median(first.warm).toFixed(0)} ms ` +
-            `(${ms(first.warm)}), tap to sound ${ms(first.warmTap)}`);
+for (const kind of ['cold', 'warm']) {
+  console.log(`first sound after navigation, ${kind} cache (median of 5): first frame ` +
+              `${median(first[`${kind}Frame`]).toFixed(0)} ms (${ms(first[`${kind}Frame`])}); ` +
+              `tap to sound ${median(first[`${kind}Tap`]).toFixed(0)} ms ` +
+              `(${ms(first[`${kind}Tap`])}); navigation to sound ` +
+              `${median(first[kind]).toFixed(0)} ms (${ms(first[kind])})`);
+}
 
 // Press to sound: each short press of the device's button transforms and plays the form's
 // sound, heard on the lift that ends the press. A form's first press fetches and decodes its
@@ -86,6 +90,9 @@ await page.waitForTimeout(1500);
 snapshot = await frameAndPixels(page);
 const button = centreOf(itemOf(snapshot, '/World/Device/Img/Button'));
 const decoded = [], fetched = [], toPlay = [];
+const framesAt = async () => ({frames: await page.evaluate(() => Module.ccall('riseeye_web_frames', 'number')),
+                               at: Date.now()});
+const framesBefore = await framesAt();
 for (let i = 0; i < presses; ++i) {
   const callsBefore = await page.evaluate(() => riseeyeDeviceCalls.length);
   await touch.tap(button);
@@ -98,6 +105,9 @@ for (let i = 0; i < presses; ++i) {
   if (prepare) toPlay.push(prepare.ms - lift);
   await page.waitForTimeout(3600);  // the form's 3.2 s sound ends
 }
+const framesAfter = await framesAt();
+const fps = (framesAfter.frames - framesBefore.frames) / ((framesAfter.at - framesBefore.at) / 1000);
+console.log(`${fps.toFixed(1)} frames a second drawn during the presses`);
 console.log(`press to sound (lift to heard), clip decoded: median ${median(decoded).toFixed(0)} ms, ` +
             `worst ${worst(decoded).toFixed(0)} ms over ${decoded.length} (${ms(decoded)}); ` +
             `clip fetched and decoded on the press: ${ms(fetched)}; lift to the device's play ` +
