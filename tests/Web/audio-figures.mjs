@@ -1,14 +1,15 @@
-// The page's sound figures for the README: press to sound in the page's audio output, and the
-// first sound after the page's load with a cold and a warm cache. Not a test: it prints what
-// it measured. Times are on the page's clock; a sound counts as heard at its first sample
-// above 0.01 in what reaches the audio context's destination, at the time the browser says
-// that sample is heard (AudioContext.getOutputTimestamp, its output latency included).
+// The page's sound figures for the README: press to sound in the page's audio output (by touch
+// and by the mouse, the browser's delivery of the lift told apart from the page's own part),
+// and the first sound after the page's load with a cold and a warm cache. Not a test: it
+// prints what it measured. Times are on the page's clock; a sound counts as heard at its first
+// sample above 0.01 in what reaches the audio context's destination, at the time the browser
+// says that sample is heard (AudioContext.getOutputTimestamp, its output latency included).
 //   node tests/Web/audio-figures.mjs [SITE] [PRESSES]   (SITE: default build/web/site)
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 
 import {installProbe} from './audio-probe.mjs';
-import {centreOf, fingers, frameAndPixels, itemOf, kPhone, launch, serve,
+import {centreOf, fingers, frameAndPixels, itemOf, kPhone, launch, mouseTap, serve,
         waitForState} from './harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -21,14 +22,22 @@ const ms = (values) => values.map((v) => Math.round(v)).join(', ');
 const {server, origin} = await serve({'/': site});
 const browser = await launch();
 
-// When the page's device asked for each clip and started each sound.
+// When the page got each lift (its event's time stamp, when the page's first listener ran, and
+// the frames drawn by then), and when the page's device asked for each clip and started each
+// sound (with the frames drawn by then: the app plays before it draws its frame).
 const watchDevice = () => {
   const audio = window.riseeyeAudio;
+  const framesDrawn = () => Module._riseeye_web_frames();
   window.riseeyeDeviceCalls = [];
+  window.riseeyeLifts = [];
+  for (const name of ['touchend', 'mouseup']) {
+    window.addEventListener(name, (e) => window.riseeyeLifts.push(
+        {stamp: e.timeStamp, ms: performance.now(), frames: framesDrawn()}), {capture: true});
+  }
   for (const name of ['prepare', 'start']) {
     const call = audio[name];
     audio[name] = function (...args) {
-      window.riseeyeDeviceCalls.push({name, ms: performance.now()});
+      window.riseeyeDeviceCalls.push({name, ms: performance.now(), frames: framesDrawn()});
       return call.apply(this, args);
     };
   }
@@ -89,29 +98,52 @@ await touch.tap(centreOf(itemOf(snapshot, '/Canvas/OpenDevice', 'image')));
 await page.waitForTimeout(1500);
 snapshot = await frameAndPixels(page);
 const button = centreOf(itemOf(snapshot, '/World/Device/Img/Button'));
-const decoded = [], fetched = [], toPlay = [];
-const framesAt = async () => ({frames: await page.evaluate(() => Module.ccall('riseeye_web_frames', 'number')),
+const framesAt = async () => ({frames: await page.evaluate(() => Module._riseeye_web_frames()),
                                at: Date.now()});
-const framesBefore = await framesAt();
-for (let i = 0; i < presses; ++i) {
-  const callsBefore = await page.evaluate(() => riseeyeDeviceCalls.length);
-  await touch.tap(button);
-  const lift = await page.evaluate(() => riseeyeProbe.touches.at(-1).ms);
-  const heard = await heardAfter(page, lift);
-  const calls = await page.evaluate((n) => riseeyeDeviceCalls.slice(n), callsBefore);
-  const start = calls.find((c) => c.name === 'start');
-  const prepare = calls.find((c) => c.name === 'prepare');
-  (prepare && start && start.ms - prepare.ms > 1 ? fetched : decoded).push(heard - lift);
-  if (prepare) toPlay.push(prepare.ms - lift);
-  await page.waitForTimeout(3600);  // the form's 3.2 s sound ends
+// Each press: lift (the event's time stamp) to heard, split into the browser's delivery of the
+// lift to the page and the page's own part up to the device's play call, with the frames the
+// page drew in between.
+async function pressesBy(tap) {
+  const decoded = [], fetched = [], delivery = [], toPlay = [], framesBetween = [];
+  const framesBefore = await framesAt();
+  for (let i = 0; i < presses; ++i) {
+    const callsBefore = await page.evaluate(() => riseeyeDeviceCalls.length);
+    const liftsBefore = await page.evaluate(() => riseeyeLifts.length);
+    await tap(button);
+    await page.waitForFunction((n) => riseeyeLifts.length > n, liftsBefore);
+    const lift = await page.evaluate(() => riseeyeLifts.at(-1));
+    const heard = await heardAfter(page, lift.stamp);
+    const calls = await page.evaluate((n) => riseeyeDeviceCalls.slice(n), callsBefore);
+    const start = calls.find((c) => c.name === 'start');
+    const prepare = calls.find((c) => c.name === 'prepare');
+    (prepare && start && start.ms - prepare.ms > 1 ? fetched : decoded).push(heard - lift.stamp);
+    delivery.push(lift.ms - lift.stamp);
+    if (prepare) {
+      toPlay.push(prepare.ms - lift.ms);
+      framesBetween.push(prepare.frames - lift.frames);
+    }
+    await page.waitForTimeout(3600);  // the form's 3.2 s sound ends
+  }
+  const framesAfter = await framesAt();
+  const fps = (framesAfter.frames - framesBefore.frames) /
+              ((framesAfter.at - framesBefore.at) / 1000);
+  return {decoded, fetched, delivery, toPlay, framesBetween, fps};
 }
-const framesAfter = await framesAt();
-const fps = (framesAfter.frames - framesBefore.frames) / ((framesAfter.at - framesBefore.at) / 1000);
-console.log(`${fps.toFixed(1)} frames a second drawn during the presses`);
-console.log(`press to sound (lift to heard), clip decoded: median ${median(decoded).toFixed(0)} ms, ` +
-            `worst ${worst(decoded).toFixed(0)} ms over ${decoded.length} (${ms(decoded)}); ` +
-            `clip fetched and decoded on the press: ${ms(fetched)}; lift to the device's play ` +
-            `call: median ${median(toPlay).toFixed(0)} ms; output latency the browser reports: ` +
+const report = (what, r) => {
+  console.log(`${what}: ${r.fps.toFixed(1)} frames a second drawn during the presses`);
+  console.log(`  press to sound (lift to heard), clip decoded: median ` +
+              `${median(r.decoded).toFixed(0)} ms, worst ${worst(r.decoded).toFixed(0)} ms over ` +
+              `${r.decoded.length} (${ms(r.decoded)}); clip fetched and decoded on the press: ` +
+              `${ms(r.fetched)}`);
+  console.log(`  of it: the lift's time stamp to the page getting the event (the browser's ` +
+              `delivery): median ${median(r.delivery).toFixed(0)} ms (${ms(r.delivery)}); ` +
+              `the page getting it to the device's play call: median ` +
+              `${median(r.toPlay).toFixed(0)} ms (${ms(r.toPlay)}), frames drawn in between: ` +
+              `${r.framesBetween.join(', ')}`);
+};
+report('touch presses', await pressesBy((at) => touch.tap(at)));
+report('mouse presses', await pressesBy((at) => mouseTap(page, at)));
+console.log(`output latency the browser reports: ` +
             `${(await page.evaluate(() => (riseeyeAudio.context.baseLatency + riseeyeAudio.context.outputLatency) * 1000)).toFixed(0)} ms`);
 await browser.close();
 server.close();

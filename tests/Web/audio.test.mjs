@@ -13,8 +13,8 @@ import {after, before, describe, test} from 'node:test';
 import {fileURLToPath} from 'node:url';
 
 import {installProbe} from './audio-probe.mjs';
-import {centreOf, fingers, frameAndPixels, itemOf, kPhone, launch, record, serve,
-        waitForState} from './harness.mjs';
+import {centreOf, fingers, frameAndPixels, itemOf, kPhone, launch, mouseTap, record,
+        serve, waitForState} from './harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const repo = path.resolve(here, '../..');
@@ -144,6 +144,50 @@ describe('the page\'s sound', {timeout: 600000}, () => {
     assert.deepEqual(lines.filter((l) => l.startsWith('pageerror')), []);
     await context.close();
   });
+
+  // The page hands a lift to the app at its next animation frame, and the app plays the
+  // press's sound in that frame: no frame is drawn between the page getting the lift and the
+  // sound's play call. Counted in frames drawn, not in milliseconds, so a loaded machine's
+  // slow frames change nothing.
+  for (const pointer of ['touch', 'mouse']) {
+    test(`a ${pointer} press's sound is asked for in the frame that takes its lift`,
+         kTestTimeout, async () => {
+      const {context, page, lines} = await openPage();
+      await page.evaluate(() => {
+        const steps = window.riseeyeSteps = [];
+        const framesDrawn = () => Module._riseeye_web_frames();
+        // Capturing on the window: before the app's own listeners take the lift.
+        for (const name of ['touchend', 'mouseup']) {
+          window.addEventListener(name, () => steps.push({what: 'lift', frames: framesDrawn()}),
+                                  {capture: true});
+        }
+        const prepare = riseeyeAudio.prepare;
+        // The app's own calls only (from its WebAssembly), not media.js's early decoding.
+        riseeyeAudio.prepare = function (file) {
+          if (/wasm/.test(new Error().stack)) {
+            steps.push({what: 'play', file, frames: framesDrawn()});
+          }
+          return prepare.apply(this, arguments);
+        };
+      });
+      const touch = await fingers(page);
+      const tap = pointer === 'touch' ? (at) => touch.tap(at) : (at) => mouseTap(page, at);
+      await tap(await openDevice(page, {tap}));
+      await page.waitForTimeout(300);
+      const steps = await page.evaluate(() => riseeyeSteps);
+      const lifts = steps.filter((s) => s.what === 'lift');
+      assert.equal(lifts.length, 2, JSON.stringify(steps));
+      // The opening's sound on the first lift, the first form's on the second.
+      for (const [lift, clip] of [[lifts[0], 'Audio/start'], [lifts[1], 'Audio/Trans/Kaelo.']]) {
+        const play = steps.slice(steps.indexOf(lift)).find((s) => s.what === 'play');
+        assert.ok(play?.file.includes(clip), `${clip} after the lift: ${JSON.stringify(steps)}`);
+        assert.equal(play.frames, lift.frames,
+                     `frames drawn at the lift and at ${play.file}'s play call`);
+      }
+      assert.deepEqual(lines.filter((l) => l.startsWith('pageerror')), []);
+      await context.close();
+    });
+  }
 
   test('a suspended context: silent until a touch starts it, at its end where its start is refused',
        kTestTimeout, async () => {

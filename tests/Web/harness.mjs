@@ -142,6 +142,14 @@ export function centreOf(item, ratio = kPhone.deviceScaleFactor) {
   return {x: (r.x + r.width / 2) / ratio, y: (r.y + r.height / 2) / ratio};
 }
 
+// A mouse press at CSS pixels held as long as a finger's tap is (fingers' tap).
+export async function mouseTap(page, {x, y}) {
+  await page.mouse.move(x, y);
+  await page.mouse.down();
+  await page.waitForTimeout(60);
+  await page.mouse.up();
+}
+
 // Fingers on the page through the browser's own touch input (as a phone's screen sends
 // them), at CSS pixels.
 export async function fingers(page) {
