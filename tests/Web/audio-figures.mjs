@@ -5,17 +5,12 @@
 // sample above 0.01 in what reaches the audio context's destination, at the time the browser
 // says that sample is heard (AudioContext.getOutputTimestamp, its output latency included).
 //   node tests/Web/audio-figures.mjs [SITE] [PRESSES]   (SITE: default build/web/site)
-import path from 'node:path';
-import {fileURLToPath} from 'node:url';
-
 import {installProbe} from './audio-probe.mjs';
-import {centreOf, fingers, frameAndPixels, itemOf, kPhone, launch, mouseTap, serve,
-        waitForState} from './harness.mjs';
+import {centreOf, figureSite, fingers, frameAndPixels, itemOf, kPhone, launch, median, mouseTap,
+        openTheDevice, serve, waitForState} from './harness.mjs';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const site = process.argv[2] || path.join(here, '../../build/web/site');
+const site = figureSite();
 const presses = Number(process.argv[3] || 10);
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const worst = (values) => Math.max(...values);
 const ms = (values) => values.map((v) => Math.round(v)).join(', ');
 
@@ -93,11 +88,7 @@ await waitForState(page, ['running']);
 await page.evaluate(() => riseeyeProbe.recording);
 await page.evaluate(watchDevice);
 const touch = await fingers(page);
-let snapshot = await frameAndPixels(page);
-await touch.tap(centreOf(itemOf(snapshot, '/Canvas/OpenDevice', 'image')));
-await page.waitForTimeout(1500);
-snapshot = await frameAndPixels(page);
-const button = centreOf(itemOf(snapshot, '/World/Device/Img/Button'));
+const button = await openTheDevice(page, touch);
 const framesAt = async () => ({frames: await page.evaluate(() => Module._riseeye_web_frames()),
                                at: Date.now()});
 // Each press: lift (the event's time stamp) to heard, split into the browser's delivery of the

@@ -4,14 +4,12 @@
 //   node tests/Web/figures.mjs [SITE]       (SITE: default build/web/site)
 import {readFileSync} from 'node:fs';
 import path from 'node:path';
-import {fileURLToPath} from 'node:url';
 import {brotliCompressSync, constants, gzipSync} from 'node:zlib';
 
-import {centreOf, fingers, frameAndPixels, itemOf, kPhone, launch, serve,
+import {figureSite, fingers, kPhone, launch, median, openTheDevice, serve,
         waitForState} from './harness.mjs';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const site = process.argv[2] || path.join(here, '../../build/web/site');
+const site = figureSite();
 const kib = (n) => `${(n / 1024).toFixed(0)} KiB`;
 
 for (const name of ['riseeye.wasm', 'riseeye.js', 'riseeye.data.js', 'riseeye.data']) {
@@ -23,7 +21,6 @@ for (const name of ['riseeye.wasm', 'riseeye.js', 'riseeye.data.js', 'riseeye.da
 
 const {server, origin} = await serve({'/': site});
 const browser = await launch();
-const median = (values) => values.sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const cold = [], warm = [];
 for (let run = 0; run < 5; ++run) {
   const context = await browser.newContext(kPhone);  // a new context: an empty cache
@@ -45,11 +42,7 @@ const page = await context.newPage();
 await page.goto(`${origin}/`);
 await waitForState(page, ['running']);
 const touch = await fingers(page);
-let snapshot = await frameAndPixels(page);
-await touch.tap(centreOf(itemOf(snapshot, '/Canvas/OpenDevice', 'image')));
-await page.waitForTimeout(1500);
-snapshot = await frameAndPixels(page);
-const button = centreOf(itemOf(snapshot, '/World/Device/Img/Button'));
+const button = await openTheDevice(page, touch);
 const cdp = await context.newCDPSession(page);
 await cdp.send('Performance.enable');
 const metrics = async () => {

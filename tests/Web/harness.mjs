@@ -4,6 +4,7 @@ import {execFileSync} from 'node:child_process';
 import {createReadStream, existsSync, mkdtempSync, statSync, writeFileSync} from 'node:fs';
 import {createServer} from 'node:http';
 import path from 'node:path';
+import {fileURLToPath} from 'node:url';
 
 import {chromium} from 'playwright-core';
 
@@ -394,4 +395,19 @@ export async function bothTraces(browser, origin, {hostApp, scratch, name, scrip
   if (state.state !== 'done') throw new Error(`${state.error}\n${opened.lines.join('\n')}`);
   const traced = opened.lines.filter((l) => l.startsWith('log: {')).map((l) => l.slice(5));
   return {headless, traced, ...opened};
+}
+
+// For the figure scripts: the page's folder (the first argument, else the build's), and the
+// middle of a run of figures.
+export const figureSite = () => process.argv[2] ||
+    path.join(path.dirname(fileURLToPath(import.meta.url)), '../../build/web/site');
+export const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+// The device opened by a tap on its opener, its opening's movement let end; the centre of its
+// button, where a press goes.
+export async function openTheDevice(page, touch) {
+  const snapshot = await frameAndPixels(page);
+  await touch.tap(centreOf(itemOf(snapshot, '/Canvas/OpenDevice', 'image')));
+  await page.waitForTimeout(1500);
+  return centreOf(itemOf(await frameAndPixels(page), '/World/Device/Img/Button'));
 }

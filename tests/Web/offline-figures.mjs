@@ -2,13 +2,9 @@
 // of the navigation), with an empty cache, with the browser's HTTP cache, with the service
 // worker's copy, and with the server gone. Not a test: it prints what it measured.
 //   node tests/Web/offline-figures.mjs [SITE] [RUNS]     (SITE: default build/web/site)
-import path from 'node:path';
-import {fileURLToPath} from 'node:url';
+import {figureSite, kPhone, launch, median, serve, waitForState} from './harness.mjs';
 
-import {kPhone, launch, serve, waitForState} from './harness.mjs';
-
-const here = path.dirname(fileURLToPath(import.meta.url));
-const site = process.argv[2] || path.join(here, '../../build/web/site');
+const site = figureSite();
 const runs = Number(process.argv[3]) || 5;
 
 const browser = await launch();
@@ -44,7 +40,6 @@ for (let run = 0; run < runs; ++run) {
 }
 await browser.close();
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const names = {cold: 'empty cache', http: 'HTTP cache (no worker)', worker: 'service worker',
                offline: 'service worker, server gone'};
 console.log(`the whole build kept by the worker: ${median(keeping).toFixed(0)} ms after the first ` +

@@ -6,13 +6,11 @@
 //   node tests/Web/transfer.mjs [SITE]       (SITE: default build/web/site)
 import {readdirSync, readFileSync, statSync} from 'node:fs';
 import path from 'node:path';
-import {fileURLToPath} from 'node:url';
 import {brotliCompressSync, constants, gzipSync} from 'node:zlib';
 
-import {kPhone, launch, serve, waitForState} from './harness.mjs';
+import {figureSite, kPhone, launch, serve, waitForState} from './harness.mjs';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const site = process.argv[2] || path.join(here, '../../build/web/site');
+const site = figureSite();
 const kib = (n) => `${Math.round(n / 1024)} KiB`;
 const kCompressed = /\.(mp3|mp4|png)$/;
 

@@ -4,13 +4,10 @@
 // visit (a new context: an empty cache) and again after a reload (the HTTP cache warm). Not
 // a test: it prints what it measured.
 //   node tests/Web/video-figures.mjs [SITE] [RUNS]      (SITE: default build/web/site; RUNS: 5)
-import path from 'node:path';
-import {fileURLToPath} from 'node:url';
+import {figureSite, kPhone, launch, median, pressForAVideo, serve,
+        waitForState} from './harness.mjs';
 
-import {kPhone, launch, pressForAVideo, serve, waitForState} from './harness.mjs';
-
-const here = path.dirname(fileURLToPath(import.meta.url));
-const site = process.argv[2] || path.join(here, '../../build/web/site');
+const site = figureSite();
 const runs = Number(process.argv[3] || 5);
 
 const {server, origin} = await serve({'/': site});
@@ -26,7 +23,6 @@ async function playOnce(page) {
   return page.evaluate(() => window.riseeyeVideo.plays[0]);
 }
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const said = (values) => `${median(values).toFixed(1)} ms (median of ${values.length}; ` +
                          `${values.map((v) => v.toFixed(1)).join(', ')})`;
 const cold = [], warm = [];
