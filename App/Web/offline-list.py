@@ -14,7 +14,7 @@ import os
 import sys
 
 SW_LINE = 'const kBuild = {"version": "", "files": []};'
-PAGE_LINE = "var kVersion = '';"
+PAGE_LINE = "const kVersion = '';"
 
 
 def sha256(data):
@@ -58,7 +58,7 @@ def main():
     listing += f"sw.js\n{sha256(sw_template.encode('utf-8'))}\n"
     version = sha256(listing.encode("utf-8"))[:16]
 
-    page = fill(page_template, PAGE_LINE, f"var kVersion = '{version}';", page_template_path)
+    page = fill(page_template, PAGE_LINE, f"const kVersion = '{version}';", page_template_path)
     files["offline.js"] = sha256(page.encode("utf-8"))
     build = {"version": version,
              "files": [{"path": path, "sha256": files[path]} for path in sorted(files)]}

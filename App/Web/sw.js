@@ -12,8 +12,8 @@
 // over at the next visit (the next time a page is opened): the old worker answers that page
 // and every file it asks for from the new build's cache, and once the page has started it
 // makes the new worker active, which deletes the old caches. A page of the old build still
-// open elsewhere is reloaded by the page's own script when its worker changes to one of
-// another build (offline.js), so no page goes on with the wasm of one build and the media of
+// open elsewhere is told which build the new worker serves once it has taken the page over,
+// and reloads itself (offline.js), so no page goes on with the wasm of one build and the media of
 // another.
 //
 // Media elements ask for byte ranges; those are answered from the cache with 206 and the
@@ -55,9 +55,10 @@ async function sha256(buffer) {
   return Array.from(digest, (b) => b.toString(16).padStart(2, '0')).join('');
 }
 
-// Tells every page of the site, so that one of them says it on its console.
-async function tellPages(message) {
-  const pages = await self.clients.matchAll({includeUncontrolled: true, type: 'window'});
+// Tells the pages of the site (every one, or only those this worker answers), so that one
+// of them says it on its console, or each follows it.
+async function tellPages(message, {uncontrolled = true} = {}) {
+  const pages = await self.clients.matchAll({includeUncontrolled: uncontrolled, type: 'window'});
   for (const page of pages) page.postMessage({riseeyeOffline: message});
 }
 
@@ -135,17 +136,20 @@ self.addEventListener('activate', (event) => event.waitUntil((async () => {
   }
   // The first visit's page too: what it fetches later comes from this build's cache.
   await self.clients.claim();
+  // A page of another build, still open, loads itself again (offline.js).
+  await tellPages({serving: kBuild.version}, {uncontrolled: false});
 })()));
 
 // The pages this worker answers from a newer build's cache (by client id): those it handed
 // over at their navigation. Every other page gets this worker's own build.
 const handedOver = new Map();
 
-// Another worker (or a page) asks which build this worker serves; a page of this worker's
-// build asks it, installed and waiting, to take over.
+// Another worker (or a page of an older build) asks which build this worker serves; a page
+// asks it, installed and waiting, to take over, which it does for a page of its own build.
 self.addEventListener('message', (event) => {
-  if (event.data === 'riseeye-version' && event.ports[0]) event.ports[0].postMessage(kBuild.version);
-  if (event.data === 'riseeye-take-over') self.skipWaiting();
+  const data = event.data;
+  if (data === 'riseeye-version' && event.ports[0]) event.ports[0].postMessage(kBuild.version);
+  if (data && data.riseeyeTakeOver && data.riseeyeTakeOver === kBuild.version) self.skipWaiting();
 });
 
 // The version a worker serves, or '' if it does not say within a moment.
