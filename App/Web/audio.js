@@ -97,10 +97,27 @@ function serve(context) {
     changed();
   }
 
+  // The gestures that tried to start the context, numbered (a touch's start, its end and the
+  // pointer's lift and click that follow are one), and the one the app's next frame takes.
+  // The app's frame loop asks for its next frame at the end of each, so a frame asked for
+  // here comes right after the app's frame that takes the gesture.
+  let gestures = 0;
+  let gestureOfFrame = 0;
+  function tookGesture(event) {
+    const opens = event.type === 'touchstart' || event.type === 'keydown' ||
+                  (event.type === 'pointerup' && event.pointerType !== 'touch');
+    if (opens || gestures === 0) ++gestures;
+    const gesture = gestureOfFrame = gestures;
+    requestAnimationFrame(() => {
+      if (gestureOfFrame === gesture) gestureOfFrame = 0;
+    });
+  }
+
   // The first touch (or key, or click) starts the context; a silent sound played inside the
   // gesture is what older phone browsers ask for besides.
-  unlockOn(kGestures, () => {
+  unlockOn(kGestures, (event) => {
     if (held || context.state === 'running') return;
+    tookGesture(event);
     const resumed = context.resume();
     if (resumed && resumed.catch) resumed.catch(noop);
     const poke = context.createBufferSource();
@@ -130,6 +147,8 @@ function serve(context) {
     clipState(file) { return clips.has(file) ? clips.get(file).state : kLoading; },
     clipError(file) { return clips.has(file) ? clips.get(file).error : ''; },
     running() { return context.state === 'running'; },
+    // The gesture this frame takes, if it tried to start the context and that has not run yet.
+    unlockingGesture() { return held || context.state === 'running' ? 0 : gestureOfFrame; },
     start(channel, file, offset, length, loop, scale) {
       const clip = clips.get(file);
       if (!clip || clip.state !== kReady) return 0;

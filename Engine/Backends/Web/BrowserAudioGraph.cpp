@@ -24,6 +24,7 @@ EM_JS(void, riseeye_audio_clip_error, (const char* file, char* out, int size), {
   stringToUTF8(window.riseeyeAudio.clipError(UTF8ToString(file)), out, size);
 });
 EM_JS(int, riseeye_audio_running, (), { return window.riseeyeAudio.running() ? 1 : 0; });
+EM_JS(int, riseeye_audio_unlocking_gesture, (), { return window.riseeyeAudio.unlockingGesture(); });
 EM_JS(int, riseeye_audio_start, (int channel, const char* file, double offset, double length,
                                  int loop, double scale), {
   return window.riseeyeAudio.start(channel, UTF8ToString(file), offset, length, loop !== 0, scale);
@@ -59,6 +60,7 @@ class BrowserAudioGraph : public eng::WebAudioGraph {
     return text;
   }
   bool Running() override { return riseeye_audio_running() != 0; }
+  int UnlockingGesture() override { return riseeye_audio_unlocking_gesture(); }
   int Start(int channel, const std::string& file, double offset, double length, bool loop,
             float scale) override {
     return riseeye_audio_start(channel, file.c_str(), offset, length, loop ? 1 : 0, scale);

@@ -64,7 +64,8 @@ void WebAudioDevice::SyncOwn(Channel& c) {
 }
 
 bool WebAudioDevice::StartOneShot(Channel& c, OneShot& shot) {
-  const double late = GameTimeOf(*c.source) - shot.startedAt;
+  const double now = GameTimeOf(*c.source);
+  const double late = shot.whole ? 0.0 : now - shot.startedAt;
   // Over by the engine's clock, or so late that it would sound after its time.
   if (late >= shot.length - kTimeEpsilon || late > kLateOneShot + kTimeEpsilon) return false;
   switch (CanStart(shot.file, *c.source)) {
@@ -72,8 +73,18 @@ bool WebAudioDevice::StartOneShot(Channel& c, OneShot& shot) {
     case Can::Later: return true;
     case Can::Now: break;
   }
+  // From here on the engine's clock of a whole one counts from where it is heard.
+  if (shot.whole) shot.startedAt = now;
   shot.voice = graph_->Start(c.id, shot.file, std::max(0.0, late), shot.length, false, shot.scale);
   return shot.voice != 0;
+}
+
+bool WebAudioDevice::AskedByStartingGesture() {
+  if (background_ || graph_->Running()) return false;
+  const int gesture = graph_->UnlockingGesture();
+  if (gesture == 0 || (startingGesture_ != 0 && startingGesture_ != gesture)) return false;
+  startingGesture_ = gesture;
+  return true;
 }
 
 void WebAudioDevice::PlayClip(const AudioSource& channel, const AudioClip& clip, float volume,
@@ -126,10 +137,11 @@ void WebAudioDevice::PlayOneShot(const AudioSource& channel, const AudioClip& cl
   if (clip.file.empty()) return;
   const double now = GameTimeOf(channel);
   // Those over by the engine's clock make room, so a channel of short sounds keeps a short list.
-  std::erase_if(c.oneShots,
-                [now](const OneShot& s) { return TimeHasPassed(now, s.startedAt, s.length); });
+  std::erase_if(c.oneShots, [now](const OneShot& s) {
+    return !(s.whole && !s.voice) && TimeHasPassed(now, s.startedAt, s.length);
+  });
   graph_->Prepare(clip.file);
-  OneShot shot{clip.file, clip.length, volumeScale, now, 0};
+  OneShot shot{clip.file, clip.length, volumeScale, now, 0, AskedByStartingGesture()};
   if (StartOneShot(c, shot)) c.oneShots.push_back(std::move(shot));
 }
 
@@ -159,12 +171,20 @@ void WebAudioDevice::SetSuspended(bool suspended) {
   if (suspended == background_) return;
   background_ = suspended;
   graph_->Suspend(suspended);
+  // A page hidden before its context ever ran: the touch's sounds belong to the past now too.
+  if (suspended) {
+    startingGesture_ = 0;
+    for (auto& entry : channels_)
+      for (OneShot& shot : entry.second.oneShots) shot.whole = false;
+  }
   // What waited for the page to come back starts when the context runs again (the graph
   // says so); what played holds in the suspended context and goes on from there.
 }
 
 void WebAudioDevice::OnGraphChanged() {
   reportedNow_.clear();
+  // The next time the context stops and starts again, another gesture starts it.
+  if (graph_->Running()) startingGesture_ = 0;
   for (auto& entry : channels_) {
     Channel& c = entry.second;
     SyncOwn(c);
@@ -179,7 +199,8 @@ int WebAudioDevice::Waiting() const {
     if (!c.own.file.empty() && !c.own.voice && c.source->isPlaying()) ++count;
     const double now = GameTimeOf(*c.source);
     for (const OneShot& shot : c.oneShots)
-      if (!shot.voice && now - shot.startedAt <= kLateOneShot + kTimeEpsilon) ++count;
+      if (!shot.voice && (shot.whole || now - shot.startedAt <= kLateOneShot + kTimeEpsilon))
+        ++count;
   }
   return count;
 }

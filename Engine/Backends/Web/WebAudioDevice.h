@@ -17,6 +17,13 @@
 // a one-shot more than kLateOneShot late not at all, so that a context that starts late
 // never lets out a burst of sounds that belong to the past.
 //
+// Except the one-shots of the gesture that starts the context: a browser may take a second
+// or more to start it after the first touch (the page's own frames run on meanwhile), and
+// the sounds that touch asked for (the opening, a press) are the ones a child waits for. The
+// one-shots asked for in the frames that take the first such gesture wait, however long, and
+// play whole from their start once the context runs (a later gesture's wait as any sound
+// does: one gesture's sounds, never a burst of several).
+//
 // Video sound tracks (PlayTrack, StopTrack) are not served here: the page's video element
 // plays its own sound.
 //
@@ -51,6 +58,11 @@ class WebAudioGraph {
   virtual std::string ClipError(const std::string& file) = 0;
   // The audio context renders now.
   virtual bool Running() = 0;
+  // While the context does not run yet: the number of the gesture (as the page counts them;
+  // a touch's start and end are one) that tried to start it, when this frame is the one that
+  // takes that gesture. 0 in every other frame, and while the context runs or the app is in
+  // the background.
+  virtual int UnlockingGesture() = 0;
   // A source of the decoded clip on `channel`, from `offset` seconds into the clip; `length`
   // is the engine's length of the clip, where a loop wraps. `scale` < 0: the channel's own
   // clip, straight into the channel's gain; else a one-shot through a gain of `scale`.
@@ -108,8 +120,9 @@ class WebAudioDevice : public AudioDevice {
     std::string file;
     double length = 0;
     float scale = 1;
-    double startedAt = 0;  // game time of the play
+    double startedAt = 0;  // game time of the play (for a whole one, of its start)
     int voice = 0;         // 0: waiting
+    bool whole = false;    // asked for by the gesture that starts the context: never late
   };
   struct Channel {
     int id = 0;
@@ -130,8 +143,11 @@ class WebAudioDevice : public AudioDevice {
   void SyncOwn(Channel& c);
   void StopOwn(Channel& c);
   // Starts a waiting one-shot as far into its clip as it is late, drops it when too late;
-  // false once it is over (dropped, failed or ended by the engine's clock).
+  // false once it is over (dropped, failed or ended by the engine's clock). A whole one
+  // starts from its start whenever it can.
   bool StartOneShot(Channel& c, OneShot& shot);
+  // Whether a one-shot asked for now is the context-starting gesture's.
+  bool AskedByStartingGesture();
 
   // Files whose failed fetch was reported by this round of OnGraphChanged.
   std::set<std::string> reportedNow_;
@@ -139,6 +155,8 @@ class WebAudioDevice : public AudioDevice {
   std::unordered_map<const AudioSource*, Channel> channels_;
   int nextChannel_ = 1;
   bool background_ = false;
+  // The gesture whose one-shots wait whole (0: none yet, since the context last ran).
+  int startingGesture_ = 0;
 };
 
 }  // namespace eng

@@ -35,6 +35,7 @@ class RecordingGraph : public WebAudioGraph {
   }
   std::string ClipError(const std::string&) override { return "the browser said no"; }
   bool Running() override { return running; }
+  int UnlockingGesture() override { return gesture; }
   int Start(int channel, const std::string& file, double offset, double, bool loop,
             float scale) override {
     char text[160];
@@ -64,6 +65,7 @@ class RecordingGraph : public WebAudioGraph {
   std::map<std::string, Clip> clips;
   std::set<int> ended;  // voices that ran out
   bool running = true;
+  int gesture = 0;  // the frame's gesture that tried to start the context
   int voices = 0;
   std::vector<std::string> calls;
 };
@@ -219,6 +221,120 @@ TEST_F(PageSound, SoundsAskedBeforeTheContextRunsDoNotBurstOutWhenItStarts) {
   EXPECT_EQ(Made(),
             (Calls{"start 1 bgm.wav at 1.000 loop", "start 1 touch.wav at 0.200 oneshot x1.00",
                    "start 1 touch.wav at 0.100 oneshot x1.00"}));
+}
+
+// The context takes 1.5 s to start after the touch that started it (90 frames): what that
+// touch asked for plays whole from its start once it runs; what other frames asked for
+// while it started keeps the rule of any late sound, and the music goes on where the
+// engine's clock says.
+TEST_F(PageSound, TheOneShotsOfTheGestureThatStartsTheContextPlayWholeHoweverLateItRuns) {
+  struct Case {
+    const char* name;
+    std::function<void()> asked;  // the context suspended, every clip decoded but bgm.wav's
+    Calls calls;                  // once the context runs (bgm.wav decoded then too)
+  };
+  auto inGesture = [this](int gesture, const char* clip) {
+    graph->gesture = gesture;
+    channel->PlayOneShot(Clip(clip), 1);
+    graph->gesture = 0;
+  };
+  const std::vector<Case> cases = {
+      {"the touch's one-shot, and the music it started",
+       [&] {
+         inGesture(1, "Audio/touch");
+         PlayOwn("Audio/bgm", true);
+         Frames(90);
+       },
+       {"start 1 touch.wav at 0.000 oneshot x1.00", "start 1 bgm.wav at 1.500 loop"}},
+      {"two one-shots of one gesture (its touch's start and end), 0.1 s apart",
+       [&] {
+         inGesture(1, "Audio/touch");
+         Frames(6);
+         inGesture(1, "Audio/touch");
+         Frames(90);
+       },
+       {"start 1 touch.wav at 0.000 oneshot x1.00", "start 1 touch.wav at 0.000 oneshot x1.00"}},
+      {"a one-shot of a frame that took no gesture, 0.1 s before the context runs",
+       [&] {
+         inGesture(1, "Audio/touch");
+         Frames(84);
+         channel->PlayOneShot(Clip("Audio/touch"), 0.5f);
+         Frames(6);
+       },
+       {"start 1 touch.wav at 0.000 oneshot x1.00", "start 1 touch.wav at 0.100 oneshot x0.50"}},
+      {"a second gesture's one-shot, 1 s late: dropped as any late sound",
+       [&] {
+         inGesture(1, "Audio/touch");
+         Frames(30);
+         inGesture(2, "Audio/touch");
+         Frames(60);
+       },
+       {"start 1 touch.wav at 0.000 oneshot x1.00"}},
+      {"the touch's one-shot of a clip decoded only after the context runs",
+       [&] {
+         inGesture(1, "Audio/bgm");
+         Frames(90);
+       },
+       {"start 1 bgm.wav at 0.000 oneshot x1.00"}},
+      {"the page hidden and back before the context ran: the touch's sound is of the past",
+       [&] {
+         inGesture(1, "Audio/touch");
+         Frames(30);
+         device->SetSuspended(true);
+         Frames(30);
+         device->SetSuspended(false);
+         Frames(30);
+       },
+       {"suspend", "resume"}},
+      {"the engine stopped the channel before the context ran",
+       [&] {
+         inGesture(1, "Audio/touch");
+         Frames(30);
+         channel->Stop();
+         Frames(60);
+       },
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    graph->clips["touch.wav"] = WebAudioGraph::Clip::Ready;
+    graph->running = false;
+    Made();
+    c.asked();
+    Calls calls = Made();
+    std::erase_if(calls, [](const std::string& call) { return call.starts_with("volume") ||
+                                                              call.starts_with("fetch"); });
+    graph->running = true;
+    device->OnGraphChanged();
+    Decoded("bgm.wav");
+    for (const std::string& call : Made()) calls.push_back(call);
+    EXPECT_EQ(calls, c.calls);
+    EXPECT_EQ(device->Waiting(), 0);
+  }
+}
+
+// A context that ran, then was suspended with the page and not let start again by the
+// browser when the page came back: the gesture that starts it again is a starting gesture too.
+TEST_F(PageSound, TheGestureThatStartsTheContextAgainAfterThePageCameBackIsOneToo) {
+  graph->clips["touch.wav"] = WebAudioGraph::Clip::Ready;
+  graph->running = false;
+  graph->gesture = 1;
+  channel->PlayOneShot(Clip("Audio/touch"), 1);
+  graph->gesture = 0;
+  graph->running = true;
+  device->OnGraphChanged();
+  device->SetSuspended(true);
+  graph->running = false;
+  device->SetSuspended(false);
+  Made();
+  graph->gesture = 2;
+  channel->PlayOneShot(Clip("Audio/touch"), 1);
+  graph->gesture = 0;
+  Frames(60);
+  graph->running = true;
+  device->OnGraphChanged();
+  EXPECT_EQ(Made(), (Calls{"volume 1 1.00", "start 1 touch.wav at 0.000 oneshot x1.00"}));
 }
 
 // What the engine does to a playing channel, as the graph is told it: Web Audio cannot pause
