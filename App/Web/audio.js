@@ -6,7 +6,9 @@
 // a user gesture; some accept only the end of a touch. So every touch start, touch end,
 // pointer up, click and key press tries, until the context reports "running". The app
 // suspends it while the page is hidden (suspend(true)) and resumes it when the page comes
-// back; when the browser refuses that resume, the next gesture tries again.
+// back; when the browser refuses that resume, the next gesture tries again. Starting may take
+// the browser a second or more; the app asks which gesture its frame takes meanwhile
+// (unlockingGesture), so that the sounds of the one that starts the context wait for it.
 //
 // Clips come through the page's media (media.js) and are decoded once and kept; the first
 // screen's as soon as they are fetched, so that a first touch waits on no decoding. The app

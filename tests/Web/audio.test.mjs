@@ -61,9 +61,29 @@ function startSuspended() {
   };
 }
 
-async function openPage(query = '', {suspended = false} = {}) {
+// An audio context that starts suspended, and whose start takes 1.5 s, as a browser's may
+// (Firefox's ran 1.4 s after the touch in one run): every resume settles that much later.
+// `riseeyeRan` is the page-clock time it ran.
+function startHeldBack() {
+  const Real = window.AudioContext;
+  window.riseeyeRan = 0;
+  window.AudioContext = class extends Real {
+    constructor(options) {
+      super(options);
+      super.suspend();
+      this.addEventListener('statechange', () => {
+        if (this.state === 'running' && !window.riseeyeRan) window.riseeyeRan = performance.now();
+      });
+    }
+    resume() {
+      return new Promise((resolve) => setTimeout(resolve, 1500)).then(() => super.resume());
+    }
+  };
+}
+
+async function openPage(query = '', {suspended = false, start = suspended ? startSuspended : null} = {}) {
   const context = await browser.newContext(kPhone);
-  if (suspended) await context.addInitScript(startSuspended);
+  if (start) await context.addInitScript(start);
   await installProbe(context);
   const page = await context.newPage();
   const lines = record(page);
@@ -208,6 +228,30 @@ describe('the page\'s sound', {timeout: 600000}, () => {
     const windows = await scan(page, 'Audio/start', lift, lift + 1500, 50);
     const matched = assertPlaysOn(windows, 0.7, 'the opening');
     assert.ok(matched[0].ms < lift + 1000, `heard at ${matched[0].ms}, lift at ${lift}`);
+    assert.deepEqual(lines.filter((l) => l.startsWith('pageerror')), []);
+    await context.close();
+  });
+
+  test('a context that takes 1.5 s to start: the first touch\'s opening sound plays whole once it runs',
+       kTestTimeout, async () => {
+    const {context, page, lines} = await openPage('', {start: startHeldBack});
+    const touch = await fingers(page);
+    const snapshot = await frameAndPixels(page);
+    await touch.tap(centreOf(itemOf(snapshot, '/Canvas/OpenDevice', 'image')));
+    await page.waitForFunction(() => window.riseeyeRan > 0, null, {timeout: 10000});
+    await page.waitForTimeout(1800);  // the opening's 1.2 s of sound, heard
+    const lift = (await page.evaluate(() => riseeyeProbe.touches))[1].ms;
+    const ran = await page.evaluate(() => window.riseeyeRan);
+    assert.ok(ran - lift >= 1400, `the context ran ${ran - lift} ms after the lift`);
+    // From its first window on, the clip at its start, heard as soon as the context ran
+    // (its output's latency later), and on past its first second: not its tail, not nothing.
+    const matched = assertPlaysOn(await scan(page, 'Audio/start', ran - 100, ran + 1600, 50),
+                                  0.7, 'the opening');
+    const heard = matched[0].ms - matched[0].offset * 1000;
+    const brief = `context ran at ${ran}, clip from ${heard}, windows at ` +
+                  matched.map((w) => `${Math.round(w.ms)}:${w.offset.toFixed(3)}`).join(' ');
+    assert.ok(matched[0].offset < 0.06 && matched[matched.length - 1].offset > 1.0, brief);
+    assert.ok(heard >= ran - 20 && heard < ran + 400, brief);
     assert.deepEqual(lines.filter((l) => l.startsWith('pageerror')), []);
     await context.close();
   });
