@@ -13,7 +13,7 @@
 #include "Engine/Backends/Headless/HeadlessSession.h"
 #include "Engine/Backends/Sdl/SdlPlatform.h"
 #include "Engine/Core/Log.h"
-#include "Engine/Scene/TraceSampler.h"
+#include "Engine/Session/TraceSampler.h"
 #include "Engine/Session/AppSession.h"
 #include "Engine/Session/InputRecorder.h"
 #include "Engine/Session/ScriptRunner.h"

@@ -11,7 +11,7 @@
 #include "Engine/Anim/AnimatorControllerFile.h"
 #include "Engine/Core/Behaviour.h"
 #include "Engine/Core/Scene.h"
-#include "Engine/Scene/TypeRegistry.h"
+#include "Engine/Core/TypeRegistry.h"
 #include "bench/CountingAllocator.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <system_error>
 
 #include "Engine/Backends/Headless/HeadlessSession.h"
-#include "Engine/Render/DrawListBuilder.h"
+#include "Engine/Drawing/DrawListBuilder.h"
 #include "Engine/Session/ScriptRunner.h"
-#include "Engine/UI/HitTest.h"
+#include "Engine/Input/HitTest.h"
 #include "bench/CountingAllocator.h"
 
 using namespace eng;

@@ -12,7 +12,7 @@
 #include "Engine/Core/Scene.h"
 #include "Engine/Core/Transform.h"
 #include "Engine/Render/Renderer.h"
-#include "Engine/Scene/TypeRegistry.h"
+#include "Engine/Core/TypeRegistry.h"
 #include "bench/CountingAllocator.h"
 
 using namespace eng;

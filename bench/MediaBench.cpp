@@ -20,7 +20,7 @@
 #include "Engine/Backends/Sdl/MixerAudioDevice.h"
 #include "Engine/Core/Scene.h"
 #include "Engine/Resources/Resources.h"
-#include "Engine/Session/Platform.h"
+#include "Engine/Core/Platform.h"
 #include "Engine/Video/VideoPlayer.h"
 
 using namespace eng;

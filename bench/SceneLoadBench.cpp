@@ -9,8 +9,8 @@
 #include <string>
 
 #include "Engine/Core/Scene.h"
-#include "Engine/Scene/AssetsRoot.h"
-#include "Engine/Scene/SceneLoader.h"
+#include "Engine/SceneFile/AssetsRoot.h"
+#include "Engine/SceneFile/SceneLoader.h"
 
 using namespace eng;
 namespace fs = std::filesystem;

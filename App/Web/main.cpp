@@ -19,7 +19,7 @@
 #include "Engine/Backends/Web/WebPlatform.h"
 #include "Engine/Backends/Web/WebStorage.h"
 #include "Engine/Core/Log.h"
-#include "Engine/Render/Snapshot.h"
+#include "Engine/Drawing/Snapshot.h"
 #include "Engine/Session/AppSession.h"
 #include "Engine/Session/ScriptRunner.h"
 #include "Engine/Session/TraceWriter.h"

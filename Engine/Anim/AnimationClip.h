@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Engine/Scene/Value.h"
+#include "Engine/Core/Value.h"
 
 namespace eng {
 

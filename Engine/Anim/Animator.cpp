@@ -13,7 +13,7 @@
 #include "Engine/Core/Trace.h"
 #include "Engine/Core/Transform.h"
 #include "Engine/Render/Renderer.h"
-#include "Engine/Scene/TypeRegistry.h"
+#include "Engine/Core/TypeRegistry.h"
 
 namespace eng {
 

@@ -7,7 +7,7 @@
 #include "Engine/Anim/LoadProblem.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Resources/Resources.h"
-#include "Engine/Scene/AssetsRoot.h"
+#include "Engine/SceneFile/AssetsRoot.h"
 #include "Engine/Storage/RegularFile.h"
 
 namespace eng {

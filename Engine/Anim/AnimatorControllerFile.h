@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "Engine/Anim/AnimatorController.h"
-#include "Engine/Scene/FieldCodec.h"
+#include "Engine/Core/FieldCodec.h"
 
 namespace eng {
 

@@ -10,7 +10,7 @@
 #include "Engine/Core/Scene.h"
 #include "Engine/Core/Trace.h"
 #include "Engine/Resources/AssetCodec.h"
-#include "Engine/Scene/TypeRegistry.h"
+#include "Engine/Core/TypeRegistry.h"
 
 namespace eng {
 

@@ -3,8 +3,8 @@
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Trace.h"
 #include "Engine/Core/WebAddress.h"
-#include "Engine/Storage/Utf8.h"
-#include "Engine/Session/Platform.h"
+#include "Engine/Core/Utf8.h"
+#include "Engine/Core/Platform.h"
 
 namespace eng {
 

@@ -1,7 +1,7 @@
 #include "Engine/Core/Behaviour.h"
 
 #include "Engine/Core/Scene.h"
-#include "Engine/Flow/Scheduler.h"
+#include "Engine/Core/Scheduler.h"
 
 namespace eng {
 

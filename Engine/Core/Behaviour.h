@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Engine/Core/Component.h"
-#include "Engine/Flow/Routine.h"
+#include "Engine/Core/Routine.h"
 
 namespace eng {
 

@@ -4,7 +4,7 @@
 #include "Engine/Core/Scene.h"
 #include "Engine/Core/Trace.h"
 #include "Engine/Core/Transform.h"
-#include "Engine/Scene/TypeRegistry.h"
+#include "Engine/Core/TypeRegistry.h"
 
 namespace eng {
 

@@ -6,7 +6,7 @@
 #include "Engine/Core/Component.h"
 #include "Engine/Core/Trace.h"
 #include "Engine/Core/Transform.h"
-#include "Engine/Scene/TypeRegistry.h"
+#include "Engine/Core/TypeRegistry.h"
 
 namespace eng {
 

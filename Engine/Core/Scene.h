@@ -17,8 +17,8 @@
 #include "Engine/Core/Random.h"
 #include "Engine/Core/Screen.h"
 #include "Engine/Core/Time.h"
-#include "Engine/Flow/Scheduler.h"
-#include "Engine/Flow/Tween.h"
+#include "Engine/Core/Scheduler.h"
+#include "Engine/Core/Tween.h"
 
 namespace eng {
 

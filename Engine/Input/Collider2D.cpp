@@ -4,7 +4,7 @@
 
 #include "Engine/Core/Scene.h"
 #include "Engine/Render/Renderer.h"
-#include "Engine/UI/UiTypes.h"
+#include "Engine/Core/TypeRegistry.h"
 
 namespace eng {
 

@@ -4,7 +4,7 @@
 // and its end through the PointerHandler behaviours and PressEvents components it carries.
 #include "Engine/Core/Component.h"
 #include "Engine/Core/Math.h"
-#include "Engine/Scene/EventList.h"
+#include "Engine/Core/EventList.h"
 
 namespace eng {
 

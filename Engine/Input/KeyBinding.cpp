@@ -4,9 +4,8 @@
 #include <utility>
 
 #include "Engine/Core/GameObject.h"
-#include "Engine/Scene/TypeRegistry.h"
-#include "Engine/UI/EventSystem.h"
-#include "Engine/UI/UiTypes.h"
+#include "Engine/Core/TypeRegistry.h"
+#include "Engine/Input/EventSystem.h"
 
 namespace eng {
 

@@ -15,7 +15,7 @@
 #include "Engine/Core/Component.h"
 #include "Engine/Core/Ref.h"
 #include "Engine/Core/Scene.h"
-#include "Engine/Scene/EventList.h"
+#include "Engine/Core/EventList.h"
 
 namespace eng {
 

@@ -1,7 +1,7 @@
 #include "Engine/Input/Pointer.h"
 
 #include "Engine/Core/Scene.h"
-#include "Engine/UI/EventSystem.h"
+#include "Engine/Input/EventSystem.h"
 
 namespace eng::Input {
 

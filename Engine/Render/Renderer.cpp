@@ -6,7 +6,7 @@
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Scene.h"
 #include "Engine/Resources/AssetCodec.h"
-#include "Engine/Scene/TypeRegistry.h"
+#include "Engine/Core/TypeRegistry.h"
 
 namespace eng {
 
@@ -173,6 +173,19 @@ void RegisterRenderTypes() {
         .Property("backgroundColor", &Camera::backgroundColor, &Camera::SetBackgroundColor)
         .Field("isMain", &Camera::isMain);
   });
+}
+
+void FadeAlpha(SpriteRenderer& sprite, float alpha, double duration,
+               std::function<void()> onComplete, Ease ease) {
+  TweenInScene(
+      sprite, sprite.color().a, alpha, duration,
+      [](Component& c, float v) {
+        auto& s = static_cast<SpriteRenderer&>(c);
+        Color col = s.color();
+        col.a = v;
+        s.SetColor(col);
+      },
+      std::move(onComplete), ease);
 }
 
 }  // namespace eng

@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "Engine/Core/Component.h"
+#include "Engine/Core/Tween.h"
 #include "Engine/Render/Material.h"
 #include "Engine/Resources/Resources.h"
-#include "Engine/Scene/FieldCodec.h"
+#include "Engine/Core/FieldCodec.h"
 
 namespace eng {
 
@@ -56,6 +57,10 @@ class SpriteRenderer : public ComponentOf<SpriteRenderer, Renderer> {
   Color color_{1, 1, 1, 1};
   MaskInteraction mask_ = MaskInteraction::None;
 };
+
+// Fades the sprite's alpha (its colour's a) to `alpha` on its scene's tweens.
+void FadeAlpha(SpriteRenderer& sprite, float alpha, double duration,
+               std::function<void()> onComplete = {}, Ease ease = Ease::OutQuad);
 
 class MeshRenderer : public ComponentOf<MeshRenderer, Renderer> {
  public:

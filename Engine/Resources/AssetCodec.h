@@ -3,7 +3,7 @@
 // the loader loads it with the field's kind; a probe shows the path (or the asset's name
 // for assets made in code).
 #include "Engine/Resources/Resources.h"
-#include "Engine/Scene/FieldCodec.h"
+#include "Engine/Core/FieldCodec.h"
 
 namespace eng {
 

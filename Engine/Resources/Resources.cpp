@@ -6,7 +6,7 @@
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Trace.h"
 #include "Engine/Storage/RegularFile.h"
-#include "Engine/Storage/Utf8.h"
+#include "Engine/Core/Utf8.h"
 
 namespace eng {
 

@@ -22,7 +22,7 @@
 #include "Engine/Core/Scene.h"
 #include "Engine/Render/DrawList.h"
 #include "Engine/Resources/Resources.h"
-#include "Engine/Session/Platform.h"
+#include "Engine/Core/Platform.h"
 #include "Engine/Session/PlatformEvent.h"
 #include "Engine/Storage/KeyValueStore.h"
 

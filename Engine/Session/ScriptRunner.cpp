@@ -10,11 +10,11 @@
 #include "Engine/Core/Trace.h"
 #include "Engine/Input/KeyBinding.h"
 #include "Engine/Render/Renderer.h"
-#include "Engine/Scene/ClassLookup.h"
-#include "Engine/Scene/TypeRegistry.h"
+#include "Engine/Core/ClassLookup.h"
+#include "Engine/Core/TypeRegistry.h"
 #include "Engine/Session/AppSession.h"
 #include "Engine/UI/Controls.h"
-#include "Engine/UI/EventSystem.h"
+#include "Engine/Input/EventSystem.h"
 
 namespace eng {
 

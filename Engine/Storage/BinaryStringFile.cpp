@@ -4,10 +4,10 @@
 #include <limits>
 
 #include "Engine/Core/Log.h"
-#include "Engine/Session/Platform.h"
+#include "Engine/Core/Platform.h"
 #include "Engine/Storage/AtomicFile.h"
 #include "Engine/Storage/DataFolder.h"
-#include "Engine/Storage/Utf8.h"
+#include "Engine/Core/Utf8.h"
 
 namespace eng {
 

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "Engine/Core/Log.h"
-#include "Engine/Storage/Utf8.h"
+#include "Engine/Core/Utf8.h"
 
 namespace eng {
 

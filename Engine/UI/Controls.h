@@ -14,7 +14,7 @@
 // value changes through SetIsOn / SetValue, never when it stays the same and never through
 // the WithoutNotify setters, which are for restoring state (and for the scene loader).
 #include "Engine/Core/Component.h"
-#include "Engine/Scene/EventList.h"
+#include "Engine/Core/EventList.h"
 
 namespace eng {
 

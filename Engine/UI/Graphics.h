@@ -15,7 +15,7 @@
 #include "Engine/Core/Math.h"
 #include "Engine/Render/DrawList.h"
 #include "Engine/Resources/Resources.h"
-#include "Engine/Scene/FieldCodec.h"
+#include "Engine/Core/FieldCodec.h"
 
 namespace eng {
 

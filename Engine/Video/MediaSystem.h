@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Engine/Core/Scene.h"
-#include "Engine/Flow/Routine.h"
+#include "Engine/Core/Routine.h"
 #include "Engine/Resources/Resources.h"
 #include "Engine/Video/VideoPlayer.h"
 

@@ -1,6 +1,6 @@
 #include "Engine/Video/VideoDevice.h"
 
-#include "Engine/Session/Platform.h"
+#include "Engine/Core/Platform.h"
 
 namespace eng {
 

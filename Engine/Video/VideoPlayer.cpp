@@ -8,7 +8,7 @@
 #include "Engine/Core/Scene.h"
 #include "Engine/Render/Renderer.h"
 #include "Engine/Resources/AssetCodec.h"
-#include "Engine/Scene/TypeRegistry.h"
+#include "Engine/Core/TypeRegistry.h"
 #include "Engine/Video/MediaSystem.h"
 #include "Engine/Video/VideoDevice.h"
 

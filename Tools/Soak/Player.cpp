@@ -7,12 +7,12 @@
 
 #include "Engine/Core/GameObject.h"
 #include "Engine/Core/Scene.h"
-#include "Engine/Render/DrawListBuilder.h"
-#include "Engine/Scene/TypeRegistry.h"
+#include "Engine/Drawing/DrawListBuilder.h"
+#include "Engine/Core/TypeRegistry.h"
 #include "Engine/Session/AppSession.h"
 #include "Engine/UI/Controls.h"
-#include "Engine/UI/EventSystem.h"
-#include "Engine/UI/HitTest.h"
+#include "Engine/Input/EventSystem.h"
+#include "Engine/Input/HitTest.h"
 
 namespace soak {
 

@@ -2,7 +2,7 @@
 
 #include "Engine/Core/GameObject.h"
 #include "Engine/Core/Scene.h"
-#include "Engine/UI/EventSystem.h"
+#include "Engine/Input/EventSystem.h"
 
 namespace soak {
 

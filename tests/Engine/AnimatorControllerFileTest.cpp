@@ -12,8 +12,8 @@
 #include "Engine/Anim/Animator.h"
 #include "Engine/Anim/AnimatorControllerFile.h"
 #include "Engine/Core/Log.h"
-#include "Engine/Scene/AssetsRoot.h"
-#include "Engine/Scene/TypeRegistry.h"
+#include "Engine/SceneFile/AssetsRoot.h"
+#include "Engine/Core/TypeRegistry.h"
 
 using namespace eng;
 

@@ -11,7 +11,7 @@
 #include "Engine/Core/Behaviour.h"
 #include "Engine/Core/Transform.h"
 #include "Engine/Render/Renderer.h"
-#include "Engine/Scene/TypeRegistry.h"
+#include "Engine/Core/TypeRegistry.h"
 #include "tests/Support/SceneFixture.h"
 
 using namespace eng;

@@ -8,7 +8,7 @@
 
 #include "Engine/Audio/AudioDevice.h"
 #include "Engine/Audio/AudioSource.h"
-#include "Engine/Scene/TypeRegistry.h"
+#include "Engine/Core/TypeRegistry.h"
 #include "tests/Engine/MediaTraceOps.h"
 #include "tests/Support/SceneFixture.h"
 #include "tests/Support/TestPlatform.h"

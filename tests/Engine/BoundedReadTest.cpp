@@ -12,8 +12,8 @@
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Scene.h"
 #include "Engine/Resources/Resources.h"
-#include "Engine/Scene/AssetsRoot.h"
-#include "Engine/Scene/SceneLoader.h"
+#include "Engine/SceneFile/AssetsRoot.h"
+#include "Engine/SceneFile/SceneLoader.h"
 #include "Engine/Storage/RegularFile.h"
 #include "tests/Support/TempDir.h"
 

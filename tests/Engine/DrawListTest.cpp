@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "Engine/Core/Transform.h"
-#include "Engine/Render/DrawListBuilder.h"
+#include "Engine/Drawing/DrawListBuilder.h"
 #include "Engine/Render/Renderer.h"
-#include "Engine/Render/Snapshot.h"
+#include "Engine/Drawing/Snapshot.h"
 #include "Engine/UI/Canvas.h"
 #include "Engine/UI/Graphics.h"
 #include "Engine/UI/RectTransform.h"

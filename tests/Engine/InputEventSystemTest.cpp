@@ -12,10 +12,10 @@
 #include "Engine/Input/Collider2D.h"
 #include "Engine/Input/Pointer.h"
 #include "Engine/Render/Renderer.h"
-#include "Engine/Scene/TypeRegistry.h"
+#include "Engine/Core/TypeRegistry.h"
 #include "Engine/UI/Canvas.h"
 #include "Engine/UI/Controls.h"
-#include "Engine/UI/EventSystem.h"
+#include "Engine/Input/EventSystem.h"
 #include "tests/Support/SceneFixture.h"
 
 namespace eng {

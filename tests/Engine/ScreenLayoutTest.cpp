@@ -11,7 +11,7 @@
 #include "Engine/Core/Transform.h"
 #include "Engine/Render/CameraView.h"
 #include "Engine/Render/Renderer.h"
-#include "Engine/Scene/SceneLoader.h"
+#include "Engine/SceneFile/SceneLoader.h"
 #include "Engine/UI/Canvas.h"
 #include "Engine/UI/Controls.h"
 #include "Engine/UI/Graphics.h"

@@ -8,7 +8,7 @@
 #include "Engine/Session/ScriptRunner.h"
 #include "Engine/Core/Application.h"
 #include "Engine/Core/Behaviour.h"
-#include "Engine/Scene/TypeRegistry.h"
+#include "Engine/Core/TypeRegistry.h"
 #include "Engine/Storage/KeyValueStore.h"
 #include "tests/Support/SceneFixture.h"
 #include "tests/Support/TempDir.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Engine/Storage/BinaryStringFile.h"
-#include "Engine/Storage/Utf8.h"
+#include "Engine/Core/Utf8.h"
 
 namespace eng {
 namespace {

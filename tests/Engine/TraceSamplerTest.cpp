@@ -9,7 +9,7 @@
 #include "Engine/Core/Trace.h"
 #include "Engine/Render/Material.h"
 #include "Engine/Render/Renderer.h"
-#include "Engine/Scene/TraceSampler.h"
+#include "Engine/Session/TraceSampler.h"
 #include "tests/Support/SceneFixture.h"
 
 using namespace eng;

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "Engine/Core/Behaviour.h"
-#include "Engine/Scene/SceneLoader.h"
-#include "Engine/Scene/TypeRegistry.h"
+#include "Engine/SceneFile/SceneLoader.h"
+#include "Engine/Core/TypeRegistry.h"
 #include "Engine/UI/Canvas.h"
 #include "Engine/UI/Controls.h"
 #include "Engine/UI/Graphics.h"

@@ -6,8 +6,8 @@
 
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Scene.h"
-#include "Engine/Scene/AssetsRoot.h"
-#include "Engine/Scene/SceneLoader.h"
+#include "Engine/SceneFile/AssetsRoot.h"
+#include "Engine/SceneFile/SceneLoader.h"
 #include "tests/Fuzz/FuzzScratch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -10,7 +10,7 @@
 
 #include "Engine/Core/Behaviour.h"
 #include "Engine/Core/Scene.h"
-#include "Engine/Scene/TypeRegistry.h"
+#include "Engine/Core/TypeRegistry.h"
 #include "Engine/Session/ScriptRunner.h"
 
 namespace {

@@ -15,12 +15,12 @@
 
 #include "Engine/Core/Transform.h"
 #include "Engine/Input/Collider2D.h"
-#include "Engine/Render/DrawListBuilder.h"
+#include "Engine/Drawing/DrawListBuilder.h"
 #include "Engine/Render/Renderer.h"
-#include "Engine/Render/Snapshot.h"
+#include "Engine/Drawing/Snapshot.h"
 #include "Engine/UI/Canvas.h"
 #include "Engine/UI/Controls.h"
-#include "Engine/UI/EventSystem.h"
+#include "Engine/Input/EventSystem.h"
 #include "Engine/UI/RectTransform.h"
 #include "tests/Support/DefaultScene.h"
 

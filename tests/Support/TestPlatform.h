@@ -3,7 +3,7 @@
 // devices and opener it is given, a count of storage flushes and the screen requests.
 #include <vector>
 
-#include "Engine/Session/Platform.h"
+#include "Engine/Core/Platform.h"
 
 namespace eng::test {
 

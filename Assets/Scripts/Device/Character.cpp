@@ -3,8 +3,8 @@
 #include "Assets/Scripts/Shared/Services.h"
 #include "Assets/Scripts/Device/VessaRiseEye.h"
 #include "Engine/Core/Log.h"
-#include "Engine/Flow/Tween.h"
-#include "Engine/Scene/TypeRegistry.h"
+#include "Engine/Core/Tween.h"
+#include "Engine/Core/TypeRegistry.h"
 
 namespace {
 VessaRiseEye* Device() { return VessaRiseEye::instance.get(); }

@@ -2,7 +2,7 @@
 
 #include "Assets/Scripts/Shared/Services.h"
 #include "Assets/Scripts/Device/VessaRiseEye.h"
-#include "Engine/Scene/TypeRegistry.h"
+#include "Engine/Core/TypeRegistry.h"
 
 namespace {
 // The armor forms whose transformation video already carries the armor's sound.

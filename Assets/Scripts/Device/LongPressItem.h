@@ -4,8 +4,8 @@
 // it is still held.
 #include "Engine/Core/Behaviour.h"
 #include "Engine/Input/Collider2D.h"
-#include "Engine/Scene/EventList.h"
-#include "Engine/Scene/TypeRegistry.h"
+#include "Engine/Core/EventList.h"
+#include "Engine/Core/TypeRegistry.h"
 
 class LongPressItem : public eng::BehaviourOf<LongPressItem>, public eng::PointerHandler {
  public:

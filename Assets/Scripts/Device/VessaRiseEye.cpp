@@ -11,8 +11,8 @@
 #include "Assets/Scripts/Wall/Wall.h"
 #include "Engine/Core/Application.h"
 #include "Engine/Core/Scene.h"
-#include "Engine/Flow/Tween.h"
-#include "Engine/Scene/TypeRegistry.h"
+#include "Engine/Core/Tween.h"
+#include "Engine/Core/TypeRegistry.h"
 
 using eng::Ref;
 

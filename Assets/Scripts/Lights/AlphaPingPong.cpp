@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "Engine/Core/Time.h"
-#include "Engine/Scene/TypeRegistry.h"
+#include "Engine/Core/TypeRegistry.h"
 
 void AlphaPingPong::OnEnable() {
   spriteRenderer = GetComponent<eng::SpriteRenderer>();

@@ -4,7 +4,7 @@
 #include "Engine/Core/Time.h"
 #include "Engine/Core/Transform.h"
 #include "Engine/Render/Renderer.h"
-#include "Engine/Scene/TypeRegistry.h"
+#include "Engine/Core/TypeRegistry.h"
 
 void CameraShake::Awake() { instance = this; }
 

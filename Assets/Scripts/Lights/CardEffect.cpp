@@ -1,5 +1,5 @@
 #include "Assets/Scripts/Lights/CardEffect.h"
 
-#include "Engine/Scene/TypeRegistry.h"
+#include "Engine/Core/TypeRegistry.h"
 
 RISEEYE_REGISTER(CardEffect) { type.Field("spriteRenderer", &CardEffect::spriteRenderer); }

@@ -3,7 +3,7 @@
 #include "Assets/Scripts/Lights/CameraShake.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Scene.h"
-#include "Engine/Scene/TypeRegistry.h"
+#include "Engine/Core/TypeRegistry.h"
 
 namespace {
 void ShakeCamera(float amount, float duration) {

@@ -3,7 +3,7 @@
 // showing, can destroy it whenever it is hidden, and turns the effect clip's events into
 // camera shakes and a scene-wired event list.
 #include "Engine/Core/Behaviour.h"
-#include "Engine/Scene/EventList.h"
+#include "Engine/Core/EventList.h"
 
 class DestoryEffect : public eng::BehaviourOf<DestoryEffect> {
  public:

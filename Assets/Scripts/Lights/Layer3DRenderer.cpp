@@ -5,7 +5,7 @@
 
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Scene.h"
-#include "Engine/Scene/TypeRegistry.h"
+#include "Engine/Core/TypeRegistry.h"
 
 namespace {
 constexpr const char* kFallbackLayer = "Default";

@@ -6,7 +6,7 @@
 #include "Engine/Core/GameObject.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Time.h"
-#include "Engine/Scene/TypeRegistry.h"
+#include "Engine/Core/TypeRegistry.h"
 
 namespace {
 constexpr const char* kEmptyListWarning = "[LightEyeAnimator] 颜色列表为空，动画取消。";

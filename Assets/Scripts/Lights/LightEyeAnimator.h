@@ -11,7 +11,7 @@
 #include "Engine/Core/Math.h"
 #include "Engine/Render/Material.h"
 #include "Engine/Render/Renderer.h"
-#include "Engine/Scene/FieldCodec.h"
+#include "Engine/Core/FieldCodec.h"
 
 class Card;
 

@@ -2,7 +2,7 @@
 
 #include "Engine/Core/Time.h"
 #include "Engine/Core/Transform.h"
-#include "Engine/Scene/TypeRegistry.h"
+#include "Engine/Core/TypeRegistry.h"
 
 // Z is the first of the Euler rotations applied, so turning about the object's own z axis
 // is adding to its z angle, whatever its x and y.

@@ -1,7 +1,7 @@
 #include "Assets/Scripts/Media/BgmPanel.h"
 
 #include "Engine/Core/Log.h"
-#include "Engine/Scene/TypeRegistry.h"
+#include "Engine/Core/TypeRegistry.h"
 
 void BgmPanel::Awake() { instance = this; }
 

@@ -2,7 +2,7 @@
 
 #include "Assets/Scripts/Media/BgmPanel.h"
 #include "Engine/Resources/AssetCodec.h"
-#include "Engine/Scene/TypeRegistry.h"
+#include "Engine/Core/TypeRegistry.h"
 
 void SetAudioName::Start() {
   text = gameObject()->GetComponentInChildren<eng::Text>(true);

@@ -4,7 +4,7 @@
 
 #include "Engine/Core/Log.h"
 #include "Engine/Resources/AssetCodec.h"
-#include "Engine/Scene/TypeRegistry.h"
+#include "Engine/Core/TypeRegistry.h"
 #include "Engine/Video/MediaSystem.h"
 
 // The clip cache is filled while the app runs; a scene can only leave it empty, and a probe

@@ -6,7 +6,7 @@
 #include "Assets/Scripts/Media/SoundManager.h"
 #include "Assets/Scripts/Wall/Wall.h"
 #include "Engine/Core/Log.h"
-#include "Engine/Scene/TypeRegistry.h"
+#include "Engine/Core/TypeRegistry.h"
 
 // A line in the scene: {"audioClip": "Audio/Voices/main/1", "words": "..."}; both optional.
 bool eng::FieldCodec<AudioContent>::Load(AudioContent& out, const nlohmann::json& j,

@@ -3,7 +3,7 @@
 #include <variant>
 
 #include "Engine/Core/Application.h"
-#include "Engine/Scene/TypeRegistry.h"
+#include "Engine/Core/TypeRegistry.h"
 #include "Engine/Storage/KeyValueStore.h"
 
 void ToggleAudioLoop::Start() {

@@ -3,7 +3,7 @@
 #include "Engine/Core/Log.h"
 #include "Engine/Render/Renderer.h"
 #include "Engine/Resources/AssetCodec.h"
-#include "Engine/Scene/TypeRegistry.h"
+#include "Engine/Core/TypeRegistry.h"
 
 namespace {
 constexpr const char* kStoppedName = "none";

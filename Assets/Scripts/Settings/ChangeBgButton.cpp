@@ -1,6 +1,6 @@
 #include "Assets/Scripts/Settings/ChangeBgButton.h"
 
-#include "Engine/Scene/TypeRegistry.h"
+#include "Engine/Core/TypeRegistry.h"
 
 void ChangeBgButton::Start() { image = GetComponent<eng::Image>(); }
 

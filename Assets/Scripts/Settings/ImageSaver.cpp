@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "Engine/Core/Log.h"
-#include "Engine/Scene/TypeRegistry.h"
+#include "Engine/Core/TypeRegistry.h"
 #include "Engine/Storage/AtomicFile.h"
 #include "Engine/Storage/BinaryStringFile.h"
 #include "Engine/Storage/DataFolder.h"

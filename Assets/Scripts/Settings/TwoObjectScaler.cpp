@@ -5,7 +5,7 @@
 #include "Assets/Scripts/Settings/WidgetListener.h"
 #include "Engine/Core/Application.h"
 #include "Engine/Core/Transform.h"
-#include "Engine/Scene/TypeRegistry.h"
+#include "Engine/Core/TypeRegistry.h"
 #include "Engine/Storage/KeyValueStore.h"
 
 namespace {

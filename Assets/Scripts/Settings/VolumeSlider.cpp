@@ -2,7 +2,7 @@
 
 #include "Assets/Scripts/Settings/WidgetListener.h"
 #include "Engine/Core/Application.h"
-#include "Engine/Scene/TypeRegistry.h"
+#include "Engine/Core/TypeRegistry.h"
 #include "Engine/Storage/KeyValueStore.h"
 
 void VolumeSlider::Start() { InitializeUI(); }

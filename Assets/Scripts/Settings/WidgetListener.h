@@ -6,7 +6,7 @@
 #include <variant>
 
 #include "Engine/Core/Ref.h"
-#include "Engine/Scene/EventList.h"
+#include "Engine/Core/EventList.h"
 
 template <class Widget, class Arg>
 void ListenWith(eng::EventList& changes, Widget& widget, void (Widget::*handler)(Arg)) {

@@ -6,7 +6,7 @@
 #include "Assets/Scripts/Shared/Services.h"
 #include "Assets/Scripts/Wall/Wall.h"
 #include "Engine/Core/Scene.h"
-#include "Engine/Scene/TypeRegistry.h"
+#include "Engine/Core/TypeRegistry.h"
 
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Assets/Scripts/Wall/HashSetComparer.h"
-#include "Engine/Scene/FieldCodec.h"
+#include "Engine/Core/FieldCodec.h"
 
 using RosterKeySet = HashSet<std::string>;
 

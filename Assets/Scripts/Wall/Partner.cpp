@@ -1,7 +1,7 @@
 #include "Assets/Scripts/Wall/Partner.h"
 
 #include "Assets/Scripts/Shared/Services.h"
-#include "Engine/Scene/TypeRegistry.h"
+#include "Engine/Core/TypeRegistry.h"
 
 void Partner::PlaySkill() {
   const std::string key = gameObject()->name();

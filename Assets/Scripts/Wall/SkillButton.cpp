@@ -3,7 +3,7 @@
 #include "Assets/Scripts/Shared/Services.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Scene.h"
-#include "Engine/Scene/TypeRegistry.h"
+#include "Engine/Core/TypeRegistry.h"
 
 namespace {
 // Clones carry this in their names; the video is named after the skill itself.

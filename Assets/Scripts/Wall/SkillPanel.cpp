@@ -5,7 +5,7 @@
 #include "Assets/Scripts/Wall/SkillButton.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Scene.h"
-#include "Engine/Scene/TypeRegistry.h"
+#include "Engine/Core/TypeRegistry.h"
 #include "Engine/UI/Graphics.h"
 
 void SkillPanel::OnEnable() {

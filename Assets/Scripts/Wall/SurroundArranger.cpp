@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Engine/Core/Log.h"
-#include "Engine/Scene/TypeRegistry.h"
+#include "Engine/Core/TypeRegistry.h"
 
 namespace {
 // Keeps the depth term finite for a piece right at the target (spacing 0).

@@ -11,7 +11,7 @@
 #include "Assets/Scripts/Shared/Services.h"
 #include "Assets/Scripts/Wall/SurroundArranger.h"
 #include "Engine/Core/Scene.h"
-#include "Engine/Scene/TypeRegistry.h"
+#include "Engine/Core/TypeRegistry.h"
 
 using eng::Ref;
 

@@ -44,7 +44,7 @@
 
 #include "Engine/Backends/Gl/ImageFile.h"
 #include "Engine/Backends/Gl/TextRasterizer.h"
-#include "Engine/Session/Platform.h"
+#include "Engine/Core/Platform.h"
 
 namespace eng {
 

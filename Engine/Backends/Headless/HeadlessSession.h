@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Engine/Session/AppSession.h"
-#include "Engine/Session/Platform.h"
+#include "Engine/Core/Platform.h"
 
 namespace eng {
 

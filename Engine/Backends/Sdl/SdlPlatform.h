@@ -23,7 +23,7 @@
 #include "Engine/Backends/Sdl/SdlEvents.h"
 #include "Engine/Backends/Sdl/SdlGlWindow.h"
 #include "Engine/Backends/System/SystemUrlOpener.h"
-#include "Engine/Session/Platform.h"
+#include "Engine/Core/Platform.h"
 
 namespace eng {
 

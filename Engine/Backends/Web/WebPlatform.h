@@ -30,7 +30,7 @@
 #include "Engine/Backends/Web/WebPointerInput.h"
 #include "Engine/Backends/Web/WebVideoDevice.h"
 #include "Engine/Core/Application.h"
-#include "Engine/Session/Platform.h"
+#include "Engine/Core/Platform.h"
 
 namespace eng {
 

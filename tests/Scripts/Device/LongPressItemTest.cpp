@@ -4,7 +4,7 @@
 
 #include "Assets/Scripts/Device/LongPressItem.h"
 #include "Engine/Input/Collider2D.h"
-#include "Engine/UI/EventSystem.h"
+#include "Engine/Input/EventSystem.h"
 #include "tests/Support/SceneFixture.h"
 
 class LongPressItemTest : public eng::test::SceneFixture {

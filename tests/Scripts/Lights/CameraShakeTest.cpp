@@ -3,7 +3,7 @@
 #include "Assets/Scripts/Lights/CameraShake.h"
 #include "Engine/Core/Transform.h"
 #include "Engine/Render/Renderer.h"
-#include "Engine/Scene/TypeRegistry.h"
+#include "Engine/Core/TypeRegistry.h"
 #include "tests/Support/SceneFixture.h"
 
 using namespace eng;

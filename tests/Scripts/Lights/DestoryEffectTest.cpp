@@ -3,7 +3,7 @@
 #include "Assets/Scripts/Lights/CameraShake.h"
 #include "Assets/Scripts/Lights/DestoryEffect.h"
 #include "Engine/Core/Log.h"
-#include "Engine/Scene/TypeRegistry.h"
+#include "Engine/Core/TypeRegistry.h"
 #include "tests/Support/SceneFixture.h"
 
 using namespace eng;

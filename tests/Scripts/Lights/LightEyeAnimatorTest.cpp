@@ -4,7 +4,7 @@
 #include <climits>
 
 #include "Engine/Core/Log.h"
-#include "Engine/Scene/TypeRegistry.h"
+#include "Engine/Core/TypeRegistry.h"
 #include "tests/Scripts/Lights/LensFixture.h"
 
 using namespace eng;

@@ -6,7 +6,7 @@
 #include "Assets/Scripts/Lights/RotateZ.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Transform.h"
-#include "Engine/Scene/TypeRegistry.h"
+#include "Engine/Core/TypeRegistry.h"
 #include "tests/Support/SceneFixture.h"
 
 using namespace eng;

@@ -10,8 +10,8 @@
 #include "Assets/Scripts/Media/SoundManager.h"
 #include "Assets/Scripts/Media/Tip.h"
 #include "Assets/Scripts/Wall/Wall.h"
-#include "Engine/Scene/AssetsRoot.h"
-#include "Engine/Scene/SceneLoader.h"
+#include "Engine/SceneFile/AssetsRoot.h"
+#include "Engine/SceneFile/SceneLoader.h"
 #include "tests/Support/SceneFixture.h"
 #include "tests/Support/TempDir.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Assets/Scripts/Lights/CardEffect.h"
-#include "Engine/UI/EventSystem.h"
+#include "Engine/Input/EventSystem.h"
 #include "tests/Scripts/Wall/WallFixture.h"
 
 namespace {

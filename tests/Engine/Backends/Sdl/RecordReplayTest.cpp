@@ -18,7 +18,7 @@
 #include "Engine/Session/InputRecorder.h"
 #include "Engine/Session/ScriptRunner.h"
 #include "Engine/Session/TraceWriter.h"
-#include "Engine/UI/EventSystem.h"
+#include "Engine/Input/EventSystem.h"
 #include "Engine/UI/RectTransform.h"
 #include "tests/Support/TempDir.h"
 

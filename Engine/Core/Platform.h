@@ -11,11 +11,11 @@
 #include <string>
 
 #include "Engine/Core/Screen.h"
-#include "Engine/Render/DrawList.h"
 
 namespace eng {
 
 class AppSession;
+struct DrawList;
 class AudioDevice;
 class VideoDevice;
 class UrlOpener;

@@ -1,4 +1,4 @@
-#include "Engine/Session/Platform.h"
+#include "Engine/Core/Platform.h"
 
 namespace eng {
 

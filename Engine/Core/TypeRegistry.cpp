@@ -1,4 +1,4 @@
-#include "Engine/Scene/TypeRegistry.h"
+#include "Engine/Core/TypeRegistry.h"
 
 #include "Engine/Core/Scene.h"
 

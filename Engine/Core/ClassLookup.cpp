@@ -1,8 +1,8 @@
-#include "Engine/Scene/ClassLookup.h"
+#include "Engine/Core/ClassLookup.h"
 
 #include "Engine/Core/Component.h"
 #include "Engine/Core/Scene.h"
-#include "Engine/Scene/TypeRegistry.h"
+#include "Engine/Core/TypeRegistry.h"
 
 namespace eng {
 

@@ -12,7 +12,7 @@
 #include <memory>
 #include <utility>
 
-#include "Engine/Flow/Coroutine.h"
+#include "Engine/Core/Coroutine.h"
 
 namespace eng {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "Engine/Core/GameObject.h"
-#include "Engine/Scene/FieldCodec.h"
-#include "Engine/Scene/Value.h"
+#include "Engine/Core/FieldCodec.h"
+#include "Engine/Core/Value.h"
 
 namespace eng {
 

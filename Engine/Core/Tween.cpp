@@ -1,9 +1,8 @@
-#include "Engine/Flow/Tween.h"
+#include "Engine/Core/Tween.h"
 
 #include "Engine/Core/Scene.h"
 #include "Engine/Core/Time.h"
 #include "Engine/Core/Transform.h"
-#include "Engine/Render/Renderer.h"
 
 namespace eng {
 
@@ -55,21 +54,13 @@ void TweenSystem::Step() {
   finished_.clear();
 }
 
-namespace {
-// Starts a tween on the target's own scene; a target outside a scene has no clock to follow.
 void TweenInScene(Component& target, float from, float to, double duration,
                   TweenSystem::Apply apply, std::function<void()> onComplete, Ease ease) {
   if (Scene* scene = target.scene())
     scene->tweens().Add(target, from, to, duration, apply, std::move(onComplete), ease);
 }
 
-void ApplyAlpha(Component& c, float v) {
-  auto& s = static_cast<SpriteRenderer&>(c);
-  Color col = s.color();
-  col.a = v;
-  s.SetColor(col);
-}
-
+namespace {
 void ApplyLocalY(Component& c, float v) {
   auto& t = static_cast<Transform&>(c);
   Vec3 p = t.localPosition();
@@ -77,11 +68,6 @@ void ApplyLocalY(Component& c, float v) {
   t.SetLocalPosition(p);
 }
 }  // namespace
-
-void FadeAlpha(SpriteRenderer& sprite, float alpha, double duration,
-               std::function<void()> onComplete, Ease ease) {
-  TweenInScene(sprite, sprite.color().a, alpha, duration, ApplyAlpha, std::move(onComplete), ease);
-}
 
 void MoveLocalY(Transform& transform, float y, double duration, std::function<void()> onComplete,
                 Ease ease) {

@@ -1,4 +1,4 @@
-#include "Engine/Flow/Scheduler.h"
+#include "Engine/Core/Scheduler.h"
 
 #include <algorithm>
 
@@ -7,7 +7,7 @@
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Scene.h"
 #include "Engine/Core/Time.h"
-#include "Engine/Scene/TypeRegistry.h"
+#include "Engine/Core/TypeRegistry.h"
 
 namespace eng {
 

@@ -1,4 +1,4 @@
-#include "Engine/Storage/Utf8.h"
+#include "Engine/Core/Utf8.h"
 
 #include <cstddef>
 #include <cstdio>

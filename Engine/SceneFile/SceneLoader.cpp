@@ -1,4 +1,4 @@
-#include "Engine/Scene/SceneLoader.h"
+#include "Engine/SceneFile/SceneLoader.h"
 
 #include <algorithm>
 #include <functional>
@@ -8,8 +8,8 @@
 #include "Engine/Core/Component.h"
 #include "Engine/Core/Scene.h"
 #include "Engine/Core/Transform.h"
-#include "Engine/Scene/AssetsRoot.h"
-#include "Engine/Scene/TypeRegistry.h"
+#include "Engine/SceneFile/AssetsRoot.h"
+#include "Engine/Core/TypeRegistry.h"
 #include "Engine/Storage/RegularFile.h"
 
 namespace eng {

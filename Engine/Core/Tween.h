@@ -12,7 +12,6 @@ namespace eng {
 
 class Clock;
 class Component;
-class SpriteRenderer;
 class Transform;
 
 enum class Ease { Linear, OutQuad, InQuad, InOutQuad };
@@ -43,9 +42,9 @@ class TweenSystem {
   std::vector<Tween> finished_;
 };
 
-// Fades the sprite's alpha (its colour's a) to `alpha`.
-void FadeAlpha(SpriteRenderer& sprite, float alpha, double duration,
-               std::function<void()> onComplete = {}, Ease ease = Ease::OutQuad);
+// Starts a tween on the target's own scene; a target outside a scene has no clock to follow.
+void TweenInScene(Component& target, float from, float to, double duration,
+                  TweenSystem::Apply apply, std::function<void()> onComplete, Ease ease);
 // Moves the object's local y to `y`.
 void MoveLocalY(Transform& transform, float y, double duration,
                 std::function<void()> onComplete = {}, Ease ease = Ease::OutQuad);

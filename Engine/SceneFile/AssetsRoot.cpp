@@ -1,4 +1,4 @@
-#include "Engine/Scene/AssetsRoot.h"
+#include "Engine/SceneFile/AssetsRoot.h"
 
 namespace eng {
 

@@ -1,10 +1,10 @@
-#include "Engine/Scene/EventList.h"
+#include "Engine/Core/EventList.h"
 
 #include <algorithm>
 
 #include "Engine/Core/Component.h"
 #include "Engine/Core/Log.h"
-#include "Engine/Scene/TypeRegistry.h"
+#include "Engine/Core/TypeRegistry.h"
 
 namespace eng {
 

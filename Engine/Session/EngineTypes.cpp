@@ -3,7 +3,7 @@
 #include "Engine/Input/Collider2D.h"
 #include "Engine/Input/KeyBinding.h"
 #include "Engine/Render/Renderer.h"
-#include "Engine/Scene/TypeRegistry.h"
+#include "Engine/Core/TypeRegistry.h"
 #include "Engine/UI/UiTypes.h"
 #include "Engine/Video/MediaSystem.h"
 

@@ -1,4 +1,4 @@
-#include "Engine/Render/Snapshot.h"
+#include "Engine/Drawing/Snapshot.h"
 
 #include <cmath>
 

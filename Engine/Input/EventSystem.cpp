@@ -1,4 +1,4 @@
-#include "Engine/UI/EventSystem.h"
+#include "Engine/Input/EventSystem.h"
 
 #include <algorithm>
 #include <string>
@@ -6,10 +6,10 @@
 
 #include "Engine/Core/Log.h"
 #include "Engine/Input/Collider2D.h"
-#include "Engine/Render/DrawListBuilder.h"
+#include "Engine/Drawing/DrawListBuilder.h"
 #include "Engine/UI/Canvas.h"
 #include "Engine/UI/Controls.h"
-#include "Engine/UI/HitTest.h"
+#include "Engine/Input/HitTest.h"
 #include "Engine/UI/RectTransform.h"
 
 namespace eng {

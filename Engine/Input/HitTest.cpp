@@ -1,4 +1,4 @@
-#include "Engine/UI/HitTest.h"
+#include "Engine/Input/HitTest.h"
 
 #include <tuple>
 

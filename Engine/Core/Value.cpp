@@ -1,4 +1,4 @@
-#include "Engine/Scene/Value.h"
+#include "Engine/Core/Value.h"
 
 #include <sstream>
 

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "Engine/Core/Component.h"
-#include "Engine/Flow/Routine.h"
-#include "Engine/Scene/FieldCodec.h"
-#include "Engine/Scene/Value.h"
+#include "Engine/Core/Routine.h"
+#include "Engine/Core/FieldCodec.h"
+#include "Engine/Core/Value.h"
 
 namespace eng {
 
@@ -268,7 +268,15 @@ struct FieldCodec<RoutineHandle> {
   static void Remap(RoutineHandle&, const RemapTable&) {}
 };
 
-// Registers engine component types; called once by the registry itself.
+// The "enabled" flag as a scene field: raycasters, colliders and controls may start off.
+template <class T>
+TypeBuilder<T>& EnabledField(TypeBuilder<T>& type) {
+  return type.Property("enabled", &T::enabled, &T::SetEnabled);
+}
+
+// Registers engine component types; called once by the registry itself, before any other
+// type is added. Defined at the top of the engine (Session/EngineTypes.cpp), the one place
+// that knows every module: the registry calls down the link, never up the includes.
 void RegisterEngineTypes();
 
 }  // namespace eng

@@ -1,4 +1,4 @@
-#include "Engine/Scene/FieldCodec.h"
+#include "Engine/Core/FieldCodec.h"
 
 #include <cmath>
 

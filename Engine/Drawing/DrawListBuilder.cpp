@@ -1,4 +1,4 @@
-#include "Engine/Render/DrawListBuilder.h"
+#include "Engine/Drawing/DrawListBuilder.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,12 +1,12 @@
-#include "Engine/Scene/TraceSampler.h"
+#include "Engine/Session/TraceSampler.h"
 
 #include "Engine/Core/Component.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Trace.h"
 #include "Engine/Render/Renderer.h"
-#include "Engine/Scene/ClassLookup.h"
-#include "Engine/Scene/FieldCodec.h"
-#include "Engine/Scene/TypeRegistry.h"
+#include "Engine/Core/ClassLookup.h"
+#include "Engine/Core/FieldCodec.h"
+#include "Engine/Core/TypeRegistry.h"
 
 namespace eng {
 
