@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -12,263 +11,13 @@
 #include <vector>
 
 #include "Engine/Audio/AudioDevice.h"
+#include "Engine/Backends/Ffmpeg/FfmpegDecoder.h"
 #include "Engine/Resources/DamagedFile.h"
 #include "Engine/Video/VideoPlayer.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/imgutils.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
 
 namespace eng {
 
 namespace {
-
-std::string AvError(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
-  return text;
-}
-
-struct Picture {
-  double pts = 0;
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgba;
-};
-
-// One open file and its decoders: touched by the worker alone.
-class Decoder {
- public:
-  ~Decoder() {
-    sws_freeContext(sws_);
-    av_frame_free(&frame_);
-    av_packet_free(&packet_);
-    avcodec_free_context(&video_);
-    avformat_close_input(&format_);
-  }
-
-  // "" when the file is open and has a picture stream.
-  std::string Open(const std::string& file) {
-    int r = avformat_open_input(&format_, file.c_str(), nullptr, nullptr);
-    if (r < 0) return AvError(r);
-    if ((r = avformat_find_stream_info(format_, nullptr)) < 0) return AvError(r);
-    const AVCodec* codec = nullptr;
-    stream_ = av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
-    if (stream_ < 0 || !codec) return "no picture stream";
-    for (unsigned i = 0; i < format_->nb_streams; ++i)
-      if (static_cast<int>(i) != stream_) format_->streams[i]->discard = AVDISCARD_ALL;
-    video_ = avcodec_alloc_context3(codec);
-    packet_ = av_packet_alloc();
-    frame_ = av_frame_alloc();
-    if (!video_ || !packet_ || !frame_) return "out of memory";
-    AVStream* s = format_->streams[stream_];
-    if ((r = avcodec_parameters_to_context(video_, s->codecpar)) < 0) return AvError(r);
-    video_->thread_count = 1;
-    if ((r = avcodec_open2(video_, codec, nullptr)) < 0) return AvError(r);
-    timeBase_ = av_q2d(s->time_base);
-    // A muxer may shift every stream to keep the sound's first time stamp at 0 or above
-    // (Opus starts before its first sample): the first picture is the clip's time 0.
-    start_ = s->start_time != AV_NOPTS_VALUE ? s->start_time : 0;
-    const AVRational rate = av_guess_frame_rate(format_, s, nullptr);
-    frameSeconds_ = rate.num > 0 ? av_q2d(av_inv_q(rate)) : 1.0 / 30;
-    return {};
-  }
-
-  // The next picture; false at the end, or on failure with `error` set.
-  bool Next(Picture* out, std::string* error) {
-    for (;;) {
-      int r = avcodec_receive_frame(video_, frame_);
-      if (r == 0) return Convert(out, error);
-      if (r == AVERROR_EOF) return false;
-      if (r != AVERROR(EAGAIN)) return Fail(error, r);
-      if (flushed_) return false;
-      r = av_read_frame(format_, packet_);
-      if (r == AVERROR_EOF) {
-        flushed_ = true;
-        avcodec_send_packet(video_, nullptr);
-        continue;
-      }
-      if (r < 0) return Fail(error, r);
-      if (packet_->stream_index == stream_) r = avcodec_send_packet(video_, packet_);
-      av_packet_unref(packet_);
-      if (r < 0 && r != AVERROR(EAGAIN)) return Fail(error, r);
-    }
-  }
-
-  std::string SeekTo(double seconds) {
-    const auto ts = start_ + static_cast<int64_t>(seconds / timeBase_);
-    const int r = av_seek_frame(format_, stream_, ts, AVSEEK_FLAG_BACKWARD);
-    if (r < 0) return AvError(r);
-    avcodec_flush_buffers(video_);
-    flushed_ = false;
-    lastPts_ = -1;
-    return {};
-  }
-
- private:
-  bool Fail(std::string* error, int code) {
-    *error = AvError(code);
-    return false;
-  }
-
-  bool Convert(Picture* out, std::string* error) {
-    const int w = frame_->width, h = frame_->height;
-    sws_ = sws_getCachedContext(sws_, w, h, static_cast<AVPixelFormat>(frame_->format), w, h,
-                                AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!sws_ || w <= 0 || h <= 0) {
-      *error = "cannot convert its pictures";
-      av_frame_unref(frame_);
-      return false;
-    }
-    out->width = w;
-    out->height = h;
-    out->rgba.resize(static_cast<size_t>(w) * h * 4);
-    // The converter writes rows in whole blocks of pixels: where a row has no room for the
-    // block that holds its last pixels it leaves them unwritten, and where the row is only a
-    // little short it writes the whole block past the row's end anyway (past the buffer, on
-    // the last row). A picture whose width is not a multiple of the block is converted into
-    // padded rows and copied out without the padding.
-    constexpr int kBlock = FfmpegVideoDevice::kConverterBlock;
-    const int padded = (w + kBlock - 1) / kBlock * kBlock;
-    uint8_t* into = out->rgba.data();
-    if (padded != w) {
-      rows_.resize(static_cast<size_t>(padded) * h * 4);
-      into = rows_.data();
-    }
-    uint8_t* planes[1] = {into};
-    const int strides[1] = {padded * 4};
-    sws_scale(sws_, frame_->data, frame_->linesize, 0, h, planes, strides);
-    if (padded != w) {
-      for (int y = 0; y < h; ++y)
-        std::memcpy(out->rgba.data() + static_cast<size_t>(y) * w * 4,
-                    rows_.data() + static_cast<size_t>(y) * padded * 4, static_cast<size_t>(w) * 4);
-    }
-    const int64_t ts = frame_->best_effort_timestamp;
-    // A picture without a time stamp follows the one before.
-    out->pts = ts != AV_NOPTS_VALUE ? (ts - start_) * timeBase_
-               : lastPts_ < 0       ? 0
-                                    : lastPts_ + frameSeconds_;
-    lastPts_ = out->pts;
-    av_frame_unref(frame_);
-    return true;
-  }
-
-  AVFormatContext* format_ = nullptr;
-  AVCodecContext* video_ = nullptr;
-  AVPacket* packet_ = nullptr;
-  AVFrame* frame_ = nullptr;
-  SwsContext* sws_ = nullptr;
-  std::vector<uint8_t> rows_;  // rows padded for the converter
-  int stream_ = -1;
-  double timeBase_ = 1.0 / 1000;
-  int64_t start_ = 0;  // time stamp of the first picture
-  double frameSeconds_ = 1.0 / 30;
-  double lastPts_ = -1;
-  bool flushed_ = false;
-};
-
-// The whole sound track of a file, in the mixer's format; null when it has none. "" in
-// `error` unless it could not be decoded.
-std::shared_ptr<const PcmTrack> DecodeTrack(const std::string& file, std::string* error) {
-  AVFormatContext* format = nullptr;
-  AVCodecContext* audio = nullptr;
-  SwrContext* swr = nullptr;
-  AVPacket* packet = av_packet_alloc();
-  AVFrame* frame = av_frame_alloc();
-  auto track = std::make_shared<PcmTrack>();
-  bool any = false;
-  auto done = [&](std::string why) {
-    *error = std::move(why);
-    swr_free(&swr);
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&audio);
-    avformat_close_input(&format);
-  };
-  int r = avformat_open_input(&format, file.c_str(), nullptr, nullptr);
-  if (r < 0 || (r = avformat_find_stream_info(format, nullptr)) < 0) {
-    done(AvError(r));
-    return nullptr;
-  }
-  const AVCodec* codec = nullptr;
-  const int stream = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
-  if (stream < 0 || !codec) {
-    done({});
-    return nullptr;
-  }
-  for (unsigned i = 0; i < format->nb_streams; ++i)
-    if (static_cast<int>(i) != stream) format->streams[i]->discard = AVDISCARD_ALL;
-  audio = avcodec_alloc_context3(codec);
-  if (!packet || !frame || !audio) {
-    done("out of memory");
-    return nullptr;
-  }
-  if ((r = avcodec_parameters_to_context(audio, format->streams[stream]->codecpar)) < 0 ||
-      (r = avcodec_open2(audio, codec, nullptr)) < 0) {
-    done(AvError(r));
-    return nullptr;
-  }
-  AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-  r = swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, PcmTrack::kRate, &audio->ch_layout,
-                          audio->sample_fmt, audio->sample_rate, 0, nullptr);
-  if (r < 0 || (r = swr_init(swr)) < 0) {
-    done(AvError(r));
-    return nullptr;
-  }
-  auto convert = [&](const uint8_t** in, int count) {
-    const int room = swr_get_out_samples(swr, count);
-    if (room <= 0) return 0;
-    const size_t at = track->samples.size();
-    track->samples.resize(at + static_cast<size_t>(room) * PcmTrack::kChannels);
-    uint8_t* outPlanes[1] = {reinterpret_cast<uint8_t*>(track->samples.data() + at)};
-    const int got = swr_convert(swr, outPlanes, room, in, count);
-    track->samples.resize(at + static_cast<size_t>(got > 0 ? got : 0) * PcmTrack::kChannels);
-    return got;
-  };
-  bool flushed = false;
-  for (;;) {
-    r = avcodec_receive_frame(audio, frame);
-    if (r == 0) {
-      any = true;
-      if (convert(const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples) < 0) {
-        done("cannot convert its sound");
-        return nullptr;
-      }
-      av_frame_unref(frame);
-      continue;
-    }
-    if (r == AVERROR_EOF) break;
-    if (r != AVERROR(EAGAIN) || flushed) {
-      done(AvError(r));
-      return nullptr;
-    }
-    r = av_read_frame(format, packet);
-    if (r == AVERROR_EOF) {
-      flushed = true;
-      avcodec_send_packet(audio, nullptr);
-      continue;
-    }
-    if (r < 0) {
-      done(AvError(r));
-      return nullptr;
-    }
-    if (packet->stream_index == stream) r = avcodec_send_packet(audio, packet);
-    av_packet_unref(packet);
-    if (r < 0 && r != AVERROR(EAGAIN)) {
-      done(AvError(r));
-      return nullptr;
-    }
-  }
-  while (convert(nullptr, 0) > 0) {
-  }
-  done({});
-  if (!any) return nullptr;
-  return track;
-}
 
 // What the frame loop and the worker share about one player's clip. Fields above `decoder`
 // are guarded by the worker's mutex; `decoder` is the worker's alone.
@@ -290,7 +39,7 @@ struct Stream {
   Picture current;
   bool hasCurrent = false;
   uint64_t serial = 0;
-  Decoder decoder;
+  PictureDecoder decoder;
 };
 
 }  // namespace
@@ -336,7 +85,7 @@ struct FfmpegVideoDevice::Worker {
       std::shared_ptr<const PcmTrack> track;
       if (open) {
         error = s->decoder.Open(s->file);
-        if (error.empty()) track = DecodeTrack(s->file, &error);
+        if (error.empty()) track = DecodeSoundTrack(s->file, &error);
       } else if (seek) {
         error = s->decoder.SeekTo(seekTo);
       }

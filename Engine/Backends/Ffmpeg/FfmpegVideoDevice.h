@@ -13,8 +13,9 @@
 // A file that cannot be opened or decoded is reported once and the player treats the clip
 // as ended; nothing is drawn for it.
 //
-// Limits: calls from the frame loop's thread only. FFmpeg lives in the .cpp alone, so that
-// the platform that creates this device needs none of its headers.
+// Limits: calls from the frame loop's thread only. FFmpeg lives in the .cpp alone (and the
+// decoder it runs, FfmpegDecoder.h), so that the platform that creates this device needs none
+// of its headers.
 #include <memory>
 
 #include "Engine/Video/VideoDevice.h"
@@ -25,9 +26,6 @@ class FfmpegVideoDevice : public VideoDevice {
  public:
   // Pictures decoded ahead of the player's time.
   static constexpr int kFramesAhead = 4;
-  // FFmpeg's converter to RGBA writes rows in blocks of this many pixels, which may pass a
-  // row's end: pictures are converted into rows padded to it.
-  static constexpr int kConverterBlock = 16;
 
   FfmpegVideoDevice();
   ~FfmpegVideoDevice() override;

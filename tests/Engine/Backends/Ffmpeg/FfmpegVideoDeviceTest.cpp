@@ -16,6 +16,7 @@
 
 #include "ContentGen/Video.h"
 #include "Engine/Audio/AudioDevice.h"
+#include "Engine/Backends/Ffmpeg/FfmpegDecoder.h"
 #include "Engine/Backends/Ffmpeg/FfmpegVideoDevice.h"
 #include "Engine/Video/VideoPlayer.h"
 #include "tests/Support/SceneFixture.h"
@@ -233,7 +234,7 @@ TEST_F(Video, EveryPixelOfAPictureIsThereWhateverItsWidth) {
 // padded to the converter's block, every pixel of a row is written and nothing past the last
 // row is (a row 4 pixels longer than the picture saw 32 bytes written past it).
 TEST(VideoConverter, WritesEveryPixelAndNothingPastRowsPaddedToItsBlock) {
-  constexpr int kBlock = FfmpegVideoDevice::kConverterBlock, kHeight = 32, kSlack = 256;
+  constexpr int kBlock = PictureDecoder::kConverterBlock, kHeight = 32, kSlack = 256;
   for (const int width : {36, 180}) {
     SCOPED_TRACE(width);
     uint8_t* planes[4] = {};

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "Engine/Backends/Ffmpeg/FfmpegDecoder.h"
 #include "Engine/Backends/Sdl/SdlPlatform.h"
 #include "Engine/Core/GameObject.h"
 #include "Engine/Core/Scene.h"
@@ -92,7 +93,7 @@ std::vector<Picture> DecodePictures(const std::string& file) {
     while (avcodec_receive_frame(decoder, frame) == 0) {
       Picture p{frame->width, frame->height, {}};
       // Rows padded to the blocks the converter writes.
-      constexpr int kBlock = FfmpegVideoDevice::kConverterBlock;
+      constexpr int kBlock = PictureDecoder::kConverterBlock;
       const int stride = (p.width + kBlock - 1) / kBlock * kBlock * 4;
       std::vector<uint8_t> rows(static_cast<size_t>(stride) * p.height);
       toRgba = sws_getCachedContext(toRgba, p.width, p.height,
