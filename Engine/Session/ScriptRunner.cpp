@@ -20,13 +20,6 @@ namespace eng {
 
 namespace {
 
-bool ParseNumber(const std::string& s, double& out) {
-  if (s.empty()) return false;
-  char* end = nullptr;
-  out = std::strtod(s.c_str(), &end);
-  return end == s.c_str() + s.size() && std::isfinite(out);
-}
-
 // A script word as the value a parameter of `kind` is checked against: a
 // number, true or false, the word itself as text, or a JSON literal. Anything
 // unreadable stays as text, so the parameter's check names what it takes.
@@ -38,7 +31,7 @@ Value ArgumentValue(const std::string& token, ArgKind kind) {
       break;
     case ArgKind::Int:
     case ArgKind::Float:
-      if (ParseNumber(token, number)) return number;
+      if (ParseScriptNumber(token, number)) return number;
       break;
     case ArgKind::Json: {
       nlohmann::json j = nlohmann::json::parse(token, nullptr, false);
@@ -53,7 +46,7 @@ Value ArgumentValue(const std::string& token, ArgKind kind) {
 
 bool ParseFinger(const std::string& word, int& finger, std::string* error) {
   double n = 0;
-  if (!ParseNumber(word, n) || !NumberFits<int>(n) || n < 0 || n >= 10) {
+  if (!ParseScriptNumber(word, n) || !NumberFits<int>(n) || n < 0 || n >= 10) {
     *error = "a finger is a number from 0 to 9, not " + word;
     return false;
   }
@@ -70,40 +63,6 @@ bool SplitDotted(const std::string& s, std::string& left, std::string& right) {
 }
 
 }  // namespace
-
-bool ScriptRunner::SplitArguments(const std::string& line, std::vector<std::string>& out,
-                                  std::string* error) {
-  out.clear();
-  size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-    if (i >= line.size()) break;
-    std::string arg;
-    if (line[i] == '"') {
-      ++i;
-      bool closed = false;
-      while (i < line.size()) {
-        const char c = line[i++];
-        if (c == '"') {
-          closed = true;
-          break;
-        }
-        if (c == '\\' && i < line.size() && (line[i] == '"' || line[i] == '\\'))
-          arg += line[i++];
-        else
-          arg += c;
-      }
-      if (!closed) {
-        *error = "a quoted argument is not closed";
-        return false;
-      }
-    } else {
-      while (i < line.size() && line[i] != ' ' && line[i] != '\t') arg += line[i++];
-    }
-    out.push_back(std::move(arg));
-  }
-  return true;
-}
 
 GameObject* ScriptRunner::ResolveTarget(const std::string& target, std::string* error) {
   Scene* scene = session_.scene();
@@ -329,7 +288,7 @@ void ScriptRunner::QueueAction(std::function<bool(std::string*)> action) {
   Step step;
   step.kind = Step::Kind::Action;
   step.action = std::move(action);
-  step.line = lineNumber_;
+  step.line = reader_.line();
   steps_.push_back(std::move(step));
 }
 
@@ -337,7 +296,7 @@ void ScriptRunner::QueueFrames(int64_t n) {
   Step step;
   step.kind = Step::Kind::Frames;
   step.frames = n;
-  step.line = lineNumber_;
+  step.line = reader_.line();
   steps_.push_back(std::move(step));
 }
 
@@ -345,7 +304,7 @@ void ScriptRunner::QueueWait(double seconds) {
   Step step;
   step.kind = Step::Kind::Wait;
   step.seconds = seconds;
-  step.line = lineNumber_;
+  step.line = reader_.line();
   steps_.push_back(std::move(step));
 }
 
@@ -366,18 +325,7 @@ bool ScriptRunner::WaitIsOver(Step& wait) {
   return TimeHasPassed(now + wait.stoppedTime, wait.startTime, wait.seconds);
 }
 
-bool ScriptRunner::Queue(const std::string& rawLine, std::string* error) {
-  std::string line = rawLine;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  std::vector<std::string> args;
-  {
-    // A '#' starts a comment only where a word starts, so "#name" targets still
-    // work.
-    size_t start = line.find_first_not_of(" \t");
-    if (start == std::string::npos || line[start] == '#') return true;
-  }
-  if (!SplitArguments(line, args, error)) return false;
-  if (args.empty()) return true;
+bool ScriptRunner::Queue(const std::vector<std::string>& args, std::string* error) {
   Scene* scene = session_.scene();
   if (!scene) {
     *error = "no scene is running";
@@ -404,7 +352,7 @@ bool ScriptRunner::Queue(const std::string& rawLine, std::string* error) {
   double number = 0;
   if (command == "wait") {
     if (!need(2, "wait SECONDS")) return false;
-    if (!ParseNumber(args[1], number) || number < 0 || number > kMaxWaitSeconds) {
+    if (!ParseScriptNumber(args[1], number) || number < 0 || number > kMaxWaitSeconds) {
       *error = "wait takes seconds from 0 to " + std::to_string(static_cast<int>(kMaxWaitSeconds)) +
                ", not " + args[1];
       return false;
@@ -412,7 +360,7 @@ bool ScriptRunner::Queue(const std::string& rawLine, std::string* error) {
     QueueWait(number);
   } else if (command == "frames") {
     if (!need(2, "frames N")) return false;
-    if (!ParseNumber(args[1], number) || !NumberFits<int64_t>(number) || number < 0 ||
+    if (!ParseScriptNumber(args[1], number) || !NumberFits<int64_t>(number) || number < 0 ||
         number > static_cast<double>(kMaxFrames)) {
       *error = "frames takes a whole number from 0 to " + std::to_string(kMaxFrames) + ", not " +
                args[1];
@@ -442,7 +390,7 @@ bool ScriptRunner::Queue(const std::string& rawLine, std::string* error) {
       return false;
     }
     double x = 0, y = 0;
-    if (!ParseNumber(args[1], x) || !ParseNumber(args[2], y) || !NumberFits<float>(x) ||
+    if (!ParseScriptNumber(args[1], x) || !ParseScriptNumber(args[2], y) || !NumberFits<float>(x) ||
         !NumberFits<float>(y)) {
       *error = command + " takes a screen position in pixels, not " + args[1] + " " + args[2];
       return false;
@@ -464,8 +412,8 @@ bool ScriptRunner::Queue(const std::string& rawLine, std::string* error) {
     if (args.size() >= 2 && !ParseFinger(args[1], finger, error)) return false;
     if (args.size() == 4) {
       double x = 0, y = 0;
-      if (!ParseNumber(args[2], x) || !ParseNumber(args[3], y) || !NumberFits<float>(x) ||
-          !NumberFits<float>(y)) {
+      if (!ParseScriptNumber(args[2], x) || !ParseScriptNumber(args[3], y) ||
+          !NumberFits<float>(x) || !NumberFits<float>(y)) {
         *error = "lift takes a screen position in pixels, not " + args[2] + " " + args[3];
         return false;
       }
@@ -502,7 +450,7 @@ bool ScriptRunner::Queue(const std::string& rawLine, std::string* error) {
     QueueFrames(1);
   } else if (command == "slide") {
     if (!need(3, "slide TARGET VALUE")) return false;
-    if (!ParseNumber(args[2], number) || !NumberFits<float>(number)) {
+    if (!ParseScriptNumber(args[2], number) || !NumberFits<float>(number)) {
       *error = "slide takes a number, not " + args[2];
       return false;
     }
@@ -528,7 +476,7 @@ bool ScriptRunner::Queue(const std::string& rawLine, std::string* error) {
     scene->Destroy(target);
   } else if (command == "timescale") {
     if (!need(2, "timescale S")) return false;
-    if (!ParseNumber(args[1], number) || number < 0 || number > 100) {
+    if (!ParseScriptNumber(args[1], number) || number < 0 || number > 100) {
       *error = "timescale takes a number from 0 to 100, not " + args[1];
       return false;
     }
@@ -552,48 +500,14 @@ bool ScriptRunner::Queue(const std::string& rawLine, std::string* error) {
   return true;
 }
 
-// Reads the next line, refusing one longer than kMaxLineBytes and a script
-// longer than kMaxScriptBytes; a stream that fails to read is a failure, never
-// the script's end.
-bool ScriptRunner::ReadLine(std::string& line) {
-  line.clear();
-  if (!in_) return false;
-  std::istream::int_type c;
-  bool any = false;
-  while ((c = in_->get()) != std::istream::traits_type::eof()) {
-    any = true;
-    if (++bytesRead_ > kMaxScriptBytes) {
-      Fail(lineNumber_ + 1,
-           "the script is longer than " + std::to_string(kMaxScriptBytes) + " bytes");
-      return false;
-    }
-    if (c == '\n') break;
-    if (line.size() >= kMaxLineBytes) {
-      Fail(lineNumber_ + 1, "the line is longer than " + std::to_string(kMaxLineBytes) + " bytes");
-      return false;
-    }
-    line.push_back(static_cast<char>(c));
-  }
-  if (in_->bad()) {
-    Fail(lineNumber_ + 1, "the script could not be read");
-    return false;
-  }
-  if (!any) return false;
-  ++lineNumber_;
-  return true;
-}
-
 void ScriptRunner::Fail(int line, const std::string& why) {
-  if (error_.empty()) error_ = name_ + ":" + std::to_string(line) + ": " + why;
+  if (error_.empty()) error_ = reader_.MessageAt(line, why);
   steps_.clear();
   done_ = true;
 }
 
 void ScriptRunner::Play(std::istream& script, std::string scriptName) {
-  in_ = &script;
-  name_ = std::move(scriptName);
-  lineNumber_ = 0;
-  bytesRead_ = 0;
+  reader_.Start(script, std::move(scriptName));
   steps_.clear();
   error_.clear();
   done_ = false;
@@ -602,12 +516,14 @@ void ScriptRunner::Play(std::istream& script, std::string scriptName) {
 bool ScriptRunner::BeforeFrame() {
   while (!done_) {
     if (steps_.empty()) {
-      std::string line, why;
-      if (!ReadLine(line)) {
+      std::vector<std::string> args;
+      std::string why;
+      if (!reader_.Next(args, &why)) {
+        if (!why.empty()) Fail(reader_.line(), why);
         done_ = true;
         break;
       }
-      if (!Queue(line, &why)) Fail(lineNumber_, why);
+      if (!Queue(args, &why)) Fail(reader_.line(), why);
       continue;
     }
     Step& step = steps_.front();

@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "Engine/Storage/RegularFile.h"
+#include "Engine/Session/ScriptReader.h"
 
 namespace eng {
 
@@ -36,11 +36,6 @@ struct FieldInfo;
 
 class ScriptRunner {
  public:
-  // The longest script line, and the most a script may be read in all (a typo
-  // such as a script pointing at an endless file stops with a message instead
-  // of eating memory).
-  static constexpr size_t kMaxLineBytes = 64 * 1024;
-  static constexpr uint64_t kMaxScriptBytes = kScriptFileMaxBytes;
   // A typo in a wait or a frame count cannot run for ever: at most one day of
   // game time.
   static constexpr double kMaxWaitSeconds = 86400;
@@ -65,9 +60,6 @@ class ScriptRunner {
   // One line, to its end; false with `error` set when it cannot run.
   bool RunLine(const std::string& line, std::string* error);
 
-  static bool SplitArguments(const std::string& line, std::vector<std::string>& out,
-                             std::string* error);
-
  private:
   // What a command turns into: actions run between frames, and frames to run.
   struct Step {
@@ -80,9 +72,8 @@ class ScriptRunner {
     int line = 0;
   };
 
-  bool ReadLine(std::string& line);
-  // Parses one line into steps; false with `error` when it cannot run.
-  bool Queue(const std::string& line, std::string* error);
+  // Parses one line's words into steps; false with `error` when it cannot run.
+  bool Queue(const std::vector<std::string>& args, std::string* error);
   void QueueAction(std::function<bool(std::string*)> action);
   void QueueFrames(int64_t n);
   void QueueWait(double seconds);
@@ -102,11 +93,8 @@ class ScriptRunner {
   bool SetField(const std::vector<std::string>& args, std::string* error);
 
   AppSession& session_;
-  std::istream* in_ = nullptr;
+  ScriptReader reader_;
   std::istringstream ownText_;
-  std::string name_;
-  int lineNumber_ = 0;
-  uint64_t bytesRead_ = 0;
   std::deque<Step> steps_;
   bool done_ = true;
   std::string error_;

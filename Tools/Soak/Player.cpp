@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <sstream>
 
 #include "Engine/Core/GameObject.h"
 #include "Engine/Core/Scene.h"
@@ -58,68 +57,6 @@ const char* MoveName(int move) {
 }
 
 }  // namespace
-
-SceneMap DefaultSceneMap() {
-  SceneMap map;
-  map.deviceButton = "/World/Device/Img/Button";
-  map.colliderRoots = {"/World/Device"};
-  map.beforeLastPress = {"/VideoCanvas/Screen/Skip", "/Canvas/WallClose"};
-  map.stateObjects = {"/World/Device", "/World/Wall"};
-  // The device's image is in place as soon as the device opens; a transformation holds
-  // the device for about 2.5 s, the selecting form is ready about 3 s after its icon.
-  // In video mode a transformation plays its video, which blocks every control but its
-  // skip: tricks that need the controls afterwards leave video mode first.
-  const char* const open = "tap /Canvas/OpenDevice";
-  const char* const noVideo = "toggle /Canvas/VideoModeToggle off";
-  map.tricks = {
-      {"transformation",
-       Goal::Transformation,
-       {open, "wait 0.2 0.5", "button 0", "wait 2.5 3", "maybe 0.5 tap /Canvas/Back"}},
-      {"eye button",
-       Goal::None,
-       {noVideo, open, "wait 0.2 0.5", "tap /World/Device/Img/EyeButton", "wait 0.5 1.5",
-        "tap /Canvas/Back"}},
-      {"video",
-       Goal::Video,
-       {"toggle /Canvas/VideoModeToggle on", open, "wait 0.2 0.5", "button 0", "wait 1 1.5",
-        "tap /VideoCanvas/Screen/Skip", "wait 0.3 0.8",
-        "maybe 0.7 toggle /Canvas/VideoModeToggle off"}},
-      {"skill video",
-       Goal::Video,
-       {noVideo, open, "wait 0.2 0.5", "tap /World/Device/Img/EyeButton", "wait 0.5 1",
-        "tap /Canvas/SkillOpen", "wait 0.3 0.6", "tapsome /Canvas/SkillPanel/List 1 1 0.5 1.5",
-        "maybe 0.7 tap /VideoCanvas/Screen/Skip", "wait 0.3 1", "tap /Canvas/SkillPanel/Close"}},
-      {"ring",
-       Goal::None,
-       {open, "wait 0.2 0.5", "tap /Canvas/RingOpen", "wait 0.3 0.6",
-        "tapsome /World/Device/Huan 4 5 0.05 0.15", "wait 0.5 1"}},
-      // The selecting form: the ring's first icon, a press that transforms, a press that
-      // opens the wall; heroes picked, the wall closed, and the press of the roll call,
-      // which names the first hero about 6.5 s later.
-      {"wall choice",
-       Goal::WallChoice,
-       {noVideo, open, "wait 0.2 0.5", "tap /Canvas/RingOpen", "wait 0.3 0.6",
-        "tap /World/Device/Huan/Icon1", "wait 3 3.5", "button 0", "wait 3 3.5", "button 0",
-        "wait 1.2 1.6", "tapsome /World/Wall 1 3 0.3 0.8", "tap /Canvas/WallClose", "wait 0.3 1",
-        "button 0", "wait 7 8"}},
-      {"wall",
-       Goal::None,
-       {open, "wait 0.2 0.5", "tap /Canvas/OpenCard", "wait 1.2 1.6",
-        "tapsome /World/Wall 1 2 0.3 0.6", "tap /Canvas/WallClose", "wait 0.5 1.5",
-        "maybe 0.5 tap /Canvas/Back"}},
-      // Some lines have no words, and so no subtitle to close; a device waiting for its
-      // press speaks its waiting voice instead. A press ends the wait.
-      {"voice",
-       Goal::None,
-       {"tap /Canvas/Voice", "wait 0.2 0.4", "tap /Canvas/CloseTip", noVideo, "button 0",
-        "wait 2.5 3", "tap /Canvas/Voice", "wait 0.2 0.4", "tap /Canvas/CloseTip"}},
-      {"settings",
-       Goal::None,
-       {"toggle /Canvas/SettingsButton on", "wait 0.2 0.5",
-        "tapsome /Canvas/Settings 16 20 0.1 0.25", "toggle /Canvas/SettingsButton off"}},
-  };
-  return map;
-}
 
 Player::Player(eng::AppSession& session, RunWatch& watch, const SceneMap& map,
                std::vector<std::string> required, uint64_t seed)
@@ -184,16 +121,11 @@ bool Player::Done(const Trick& trick) const { return Unfound(trick) == 0; }
 
 int Player::Unfound(const Trick& trick) const {
   int unfound = GoalMet(trick.goal) ? 0 : kGoalWorth;
-  for (const std::string& text : trick.steps) {
-    std::istringstream step(text);
-    std::string word, path;
-    step >> word;
-    if (word == "maybe") step >> path >> word;
-    if (word != "tap" && word != "tapsome" && word != "toggle") continue;
-    step >> path;
+  for (const TrickStep& step : trick.steps) {
+    if (step.path.empty()) continue;
     // The path itself, or what lies under it.
     for (const std::string& control : required_)
-      if ((control == path || control.rfind(path + "/", 0) == 0) &&
+      if ((control == step.path || control.rfind(step.path + "/", 0) == 0) &&
           !watch_.reached().count(control))
         ++unfound;
   }
@@ -207,7 +139,7 @@ bool Player::Act() {
     return false;
   }
   ++actions_;
-  const bool ok = trick_ ? TrickStep() : Play(PickMove());
+  const bool ok = trick_ ? PlayTrickStep() : Play(PickMove());
   // A restless child: the next thing comes soon, at once while it is after something new.
   return ok && Frames(dice_.Range(0, Exploring() ? 3 : 11));
 }
@@ -476,10 +408,10 @@ bool Player::StartTrick() {
   }
   trickStep_ = 0;
   ++moves_["trick: " + trick_->name];
-  return TrickStep();
+  return PlayTrickStep();
 }
 
-bool Player::TrickStep() {
+bool Player::PlayTrickStep() {
   if (!trick_ || trickStep_ >= trick_->steps.size()) {
     trick_ = nullptr;
     return true;
@@ -500,48 +432,25 @@ bool Player::TrickStep() {
     const int kinds = static_cast<int>(std::size(noise)) - (exploring ? 2 : 0);
     return Play(noise[dice_.Range(0, kinds)]);
   }
-  std::istringstream step(trick_->steps[trickStep_++]);
+  const TrickStep& step = trick_->steps[trickStep_++];
   if (trickStep_ >= trick_->steps.size()) trick_ = nullptr;
   return RunStep(step);
 }
 
-bool Player::RunStep(std::istringstream& step) {
-  std::string word, path;
-  step >> word;
-  if (word == "maybe") {
-    float p = 0;
-    step >> p;
-    return dice_.Value() >= p || RunStep(step);
+bool Player::RunStep(const TrickStep& step) {
+  if (step.maybe && dice_.Value() >= step.chance) return true;
+  SceneControl target;
+  switch (step.kind) {
+    case TrickStep::Kind::Tap: return !ShownControl(step.path, target) || Tap(target);
+    case TrickStep::Kind::Button: return DeviceButton(step.from, false);
+    case TrickStep::Kind::Wait: return PauseSeconds(step.from, step.to);
+    case TrickStep::Kind::Toggle:
+      return !ShownControl(step.path, target) ||
+             Line("toggle " + Quoted(step.path) + (step.on ? " on" : " off"));
+    case TrickStep::Kind::TapSome:
+      return TapSome(step.path, dice_.Range(step.fewest, step.most + 1), step.from, step.to);
   }
-  if (word == "tap") {
-    step >> path;
-    SceneControl target;
-    return !ShownControl(path, target) || Tap(target);
-  }
-  if (word == "button") {
-    double seconds = 0;
-    step >> seconds;
-    return DeviceButton(seconds, false);
-  }
-  if (word == "wait") {
-    double a = 0, b = -1;
-    step >> a >> b;
-    return PauseSeconds(a, b < a ? a : b);
-  }
-  if (word == "toggle") {
-    std::string state;
-    step >> path >> state;
-    SceneControl target;
-    return !ShownControl(path, target) || Line("toggle " + Quoted(path) + " " + state);
-  }
-  if (word == "tapsome") {
-    int n = 1, m = 1;
-    double a = 0, b = 0;
-    step >> path >> n >> m >> a >> b;
-    return TapSome(path, dice_.Range(n, m + 1), a, b);
-  }
-  error_ = "the trick step \"" + step.str() + "\" is not one the player knows";
-  return false;
+  return true;
 }
 
 bool Player::TapSome(const std::string& root, int n, double a, double b) {

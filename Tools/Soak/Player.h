@@ -12,7 +12,7 @@
 // run depends on the seed alone.
 #include <cstdint>
 #include <map>
-#include <sstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,6 +21,7 @@
 #include "Engine/Session/ScriptRunner.h"
 #include "Tools/Soak/RunWatch.h"
 #include "Tools/Soak/SceneControls.h"
+#include "Tools/Soak/SceneMap.h"
 
 namespace eng {
 class AppSession;
@@ -28,41 +29,6 @@ class Scene;
 }  // namespace eng
 
 namespace soak {
-
-enum class Goal { None, Transformation, WallChoice, Video };
-
-// A sequence of steps the child knows leads somewhere: to `goal`, and to the controls its
-// steps name. A trick is tempting while its goal or one of those controls has not been
-// reached yet. Steps, one a string:
-//   tap PATH               a tap on the object at a point (by the object if no point hits it);
-//                          nothing when it is not shown
-//   button SECONDS         the device button held that long (0: a short press)
-//   wait A [B]             a pause of A seconds, or between A and B
-//   toggle PATH on|off     a tap that leaves the toggle so
-//   tapsome ROOT N M A B   taps on N to M different shown things under ROOT, A to B seconds
-//                          apart, the less reached the likelier
-//   maybe P STEP           the step, with probability P
-struct Trick {
-  std::string name;
-  Goal goal;
-  std::vector<std::string> steps;
-};
-
-// The parts of the scene the child knows by path.
-struct SceneMap {
-  std::string deviceButton;
-  // The collider objects that count as controls of the scene (under these paths).
-  std::vector<std::string> colliderRoots;
-  // Controls a user would tap to get the device button back before a last press (a video's
-  // skip, the wall's close), in order.
-  std::vector<std::string> beforeLastPress;
-  // The objects whose boolean fields tell why a press went unanswered.
-  std::vector<std::string> stateObjects;
-  std::vector<Trick> tricks;
-};
-
-// The default scene's map.
-SceneMap DefaultSceneMap();
 
 class Player {
  public:
@@ -126,8 +92,8 @@ class Player {
   bool Background();
   bool Restart();
   bool StartTrick();
-  bool TrickStep();
-  bool RunStep(std::istringstream& step);
+  bool PlayTrickStep();
+  bool RunStep(const TrickStep& step);
   bool TapSome(const std::string& root, int n, double a, double b);
 
   // A shown control, the less reached the likelier; null when nothing is shown.

@@ -22,7 +22,9 @@ struct SoakOptions {
   eng::SessionOptions session;
   double minutes = 1;              // simulated
   double memoryEverySeconds = 60;  // simulated
-  SceneMap map = DefaultSceneMap();
+  // What the child knows of the scene (LoadSceneMap; the default scene's is
+  // default-scene-map.txt in this folder).
+  SceneMap map;
   // A line for each memory sample while the run goes on; null: quiet.
   std::ostream* progress = nullptr;
   // Every command the child gives, one a line: a script that plays the run again (riseeye

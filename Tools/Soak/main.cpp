@@ -1,8 +1,8 @@
 // soak: plays the default scene as a restless child would for a stretch of simulated time
 // (see README.md in this folder) and says whether the app held up.
 //
-//   soak [--minutes M] [--seed N] [--memory-every S] [--scene PATH] [--resources DIR]
-//        [--data-dir DIR] [--commands FILE] [--quiet]
+//   soak [--minutes M] [--seed N] [--memory-every S] [--scene PATH] [--map FILE]
+//        [--resources DIR] [--data-dir DIR] [--commands FILE] [--quiet]
 //
 // Exit status: 0 the run passed, 1 it failed (the reasons are printed), 2 bad options.
 #include <cerrno>
@@ -28,6 +28,7 @@ const char* const kUsage =
     "  --seed N           the run's seed (default 1): one seed, one run\n"
     "  --memory-every S   simulated seconds between memory samples (default 60)\n"
     "  --scene PATH       scene file (default: the default scene)\n"
+    "  --map FILE         what the child knows of the scene (default: the default scene's)\n"
     "  --resources DIR    generated resource tree (default: the build's Resources)\n"
     "  --data-dir DIR     data folder (default: a fresh temporary one, removed afterwards)\n"
     "  --commands FILE    write every command given: a script that plays the run again\n"
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
   soak::SoakOptions options;
   options.session.scene = RISEEYE_DEFAULT_SCENE;
   options.session.resources = RISEEYE_DEFAULT_RESOURCES;
+  std::string map = RISEEYE_DEFAULT_SCENE_MAP;
   bool quiet = false;
   std::ofstream commands;
   for (int i = 1; i < argc; ++i) {
@@ -86,6 +88,8 @@ int main(int argc, char** argv) {
       ok = ParseWhole(value, whole), options.session.seed = whole;
     else if (arg == "--scene")
       options.session.scene = value;
+    else if (arg == "--map")
+      map = value;
     else if (arg == "--resources")
       options.session.resources = value;
     else if (arg == "--data-dir")
@@ -105,6 +109,11 @@ int main(int argc, char** argv) {
       std::cerr << "soak: " << arg << " does not take " << value << "\n" << kUsage;
       return 2;
     }
+  }
+  std::string error;
+  if (!soak::LoadSceneMap(map, options.map, &error)) {
+    std::cerr << "soak: " << error << "\n";
+    return 2;
   }
   if (!quiet) options.progress = &std::cerr;
   const soak::SoakReport report = soak::RunSoak(options);

@@ -197,7 +197,7 @@ TEST_F(Script, CommandsThatCannotRunNameTheLine) {
 TEST(ScriptArguments, QuotesAndEscapes) {
   std::vector<std::string> out;
   std::string error;
-  ASSERT_TRUE(ScriptRunner::SplitArguments(R"(say "a \"b\" c" d  "")", out, &error));
+  ASSERT_TRUE(ScriptReader::SplitWords(R"(say "a \"b\" c" d  "")", out, &error));
   EXPECT_EQ(out, (std::vector<std::string>{"say", "a \"b\" c", "d", ""}));
 }
 

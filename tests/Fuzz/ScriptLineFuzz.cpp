@@ -11,7 +11,7 @@
 #include "Engine/Core/Behaviour.h"
 #include "Engine/Core/Scene.h"
 #include "Engine/Core/TypeRegistry.h"
-#include "Engine/Session/ScriptRunner.h"
+#include "Engine/Session/ScriptReader.h"
 
 namespace {
 enum class Shade { dark, light, bright };
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string line(reinterpret_cast<const char*>(data), size);
   std::vector<std::string> words;
   std::string error;
-  if (!eng::ScriptRunner::SplitArguments(line, words, &error)) {
+  if (!eng::ScriptReader::SplitWords(line, words, &error)) {
     if (error.empty()) std::abort();
     return 0;
   }

@@ -18,6 +18,10 @@ SoakOptions DefaultScene(double minutes, uint64_t seed) {
   options.session.resources = RISEEYE_RESOURCE_DIR;
   options.session.seed = seed;
   options.minutes = minutes;
+  std::string error;
+  EXPECT_TRUE(LoadSceneMap(RISEEYE_SOURCE_DIR "/Tools/Soak/default-scene-map.txt", options.map,
+                           &error))
+      << error;
   return options;
 }
 
@@ -77,9 +81,6 @@ class SmallScene : public ::testing::Test {
     options.minutes = 0.25;
     options.map.deviceButton = "/Pad";
     options.map.colliderRoots = {"/Pad"};
-    options.map.beforeLastPress.clear();
-    options.map.stateObjects.clear();
-    options.map.tricks.clear();
   }
   eng::test::TempDir dir;
   SoakOptions options;
