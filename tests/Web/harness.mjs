@@ -1,12 +1,19 @@
 // What the page's tests share: a static file server on localhost for the page's folder (and
-// the test's own files), Debian's chromium found on PATH, and a phone-like page.
+// the test's own files), the three browser engines a phone may have (Debian's chromium,
+// firefox-esr and WebKitGTK's MiniBrowser) each opened as a phone, and a phone-like page in
+// any of them.
 import {execFileSync} from 'node:child_process';
-import {createReadStream, existsSync, mkdtempSync, statSync, writeFileSync} from 'node:fs';
+import {createReadStream, existsSync, mkdtempSync, readFileSync, statSync, writeFileSync} from 'node:fs';
 import {createServer} from 'node:http';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 
 import {chromium} from 'playwright-core';
+
+import {chromiumArgs, findChromium, kPhoneViewport, kPixelRatio, openWebKitPage} from './browsers.mjs';
+
+export {can, enginesToTest, kCannot, startBrowser} from './browsers.mjs';
+export {findChromium};
 
 const kTypes = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
@@ -20,10 +27,29 @@ const kTypes = {
 // be cached by the browser for a day, so a second load shows a warm cache. `headers(file)`
 // adds headers of the test's own to a file's response. The folders are looked up at each
 // request, so a test may point a prefix at another folder (a new build) while it serves.
-export async function serve(roots, {headers = () => ({})} = {}) {
-  const server = createServer((request, response) => {
+// `route(request, pathname)` may answer a request itself ({status, body, contentType}), drop
+// it ('abort': the connection is closed, as a lost network does) or leave it to the folders
+// (anything else); it is what stands in for a browser's own request routing, which not every
+// engine's driver has.
+export async function serve(roots, {headers = () => ({}), route = null} = {}) {
+  const served = {route};
+  const server = createServer(async (request, response) => {
     const url = new URL(request.url, 'http://localhost');
     const pathname = decodeURIComponent(url.pathname);
+    if (pathname === kConsolePath) return takeConsoleLines(request, response);
+    const routed = served.route ? await served.route(request, pathname) : null;
+    if (routed === 'abort') {
+      request.socket.destroy();
+      return;
+    }
+    if (routed && typeof routed === 'object') {
+      const body = Buffer.from(routed.body ?? '');
+      response.writeHead(routed.status ?? 200, {
+        'Content-Type': routed.contentType || 'text/plain', 'Content-Length': body.length,
+        'Cache-Control': 'no-store'});
+      response.end(body);
+      return;
+    }
     for (const [prefix, folder] of Object.entries(roots)) {
       if (!pathname.startsWith(prefix)) continue;
       const relative = pathname.slice(prefix.length) || 'index.html';
@@ -32,8 +58,17 @@ export async function serve(roots, {headers = () => ({})} = {}) {
           !statSync(file).isFile()) {
         break;
       }
+      const type = kTypes[path.extname(file)] || 'application/octet-stream';
+      const injected = type.startsWith('text/html') && injectionFor(request);
+      if (injected) {
+        const body = injected(readFileSync(file, 'utf8'));
+        response.writeHead(200, {'Content-Type': type, 'Content-Length': Buffer.byteLength(body),
+                                 'Cache-Control': 'no-store', ...headers(file)});
+        response.end(body);
+        return;
+      }
       response.writeHead(200, {
-        'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream',
+        'Content-Type': type,
         'Content-Length': statSync(file).size,
         'Cache-Control': 'max-age=86400',
         ...headers(file),
@@ -44,34 +79,84 @@ export async function serve(roots, {headers = () => ({})} = {}) {
     response.writeHead(404).end();
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return {server, origin: `http://127.0.0.1:${server.address().port}`};
+  return {server, served, origin: `http://127.0.0.1:${server.address().port}`};
 }
 
-export function findChromium() {
-  for (const name of ['chromium', 'chromium-browser']) {
-    try {
-      return execFileSync('sh', ['-c', `command -v ${name}`]).toString().trim();
-    } catch {
-      // not this one
-    }
+// WebKit's driver has neither scripts run before a page's own nor the page's console: the
+// page the WebKit browser navigates to gets both from the server, written at the top of its
+// head, and the console's lines come back to the server in order. Only a document the
+// browser navigates to (never the offline worker's own fetch of it, which checks the file
+// against its hash) and only while a WebKit page of the tests is open.
+const kConsolePath = '/__riseeye-test/console';
+
+function injectionFor(request) {
+  const webkitPage = openWebKitPage();
+  if (!webkitPage) return null;
+  const agent = request.headers['user-agent'] || '';
+  if (!/AppleWebKit/.test(agent) || /Chrome|HeadlessChrome/.test(agent)) return null;
+  const dest = request.headers['sec-fetch-dest'];
+  const navigation = dest ? dest === 'document' : /text\/html/.test(request.headers.accept || '');
+  if (!navigation) return null;
+  const scripts = [consoleHook, ...webkitPage.initScripts]
+                      .map((f) => `(${f.toString()})();`).join('\n');
+  return (html) => {
+    const at = /<head[^>]*>/i.exec(html);
+    const where = at ? at.index + at[0].length : 0;
+    return `${html.slice(0, where)}<script>${scripts.replace(/<\//g, '<\\/')}</script>` +
+           html.slice(where);
+  };
+}
+
+// In the page: every console line and uncaught error, sent to the server one batch at a time
+// so that they arrive in their order.
+function consoleHook() {
+  const queue = [];
+  let sending = false;
+  const send = () => {
+    if (sending || !queue.length) return;
+    sending = true;
+    const batch = queue.splice(0);
+    fetch('/__riseeye-test/console', {method: 'POST', body: JSON.stringify(batch), keepalive: true})
+        .catch(() => {}).then(() => { sending = false; send(); });
+  };
+  const push = (line) => { queue.push(line); send(); };
+  const text = (args) => args.map((a) => {
+    if (typeof a === 'string') return a;
+    try { return a instanceof Error ? String(a) : JSON.stringify(a) ?? String(a); } catch { return String(a); }
+  }).join(' ');
+  for (const [name, type] of [['log', 'log'], ['info', 'info'], ['warn', 'warning'],
+                              ['error', 'error'], ['debug', 'debug']]) {
+    const original = console[name].bind(console);
+    console[name] = (...args) => { push(`${type}: ${text(args)}`); original(...args); };
   }
-  throw new Error('no chromium on PATH (scripts/setup installs Debian\'s chromium)');
+  window.addEventListener('error', (e) => push(`pageerror: ${e.message}`));
+  window.addEventListener('unhandledrejection',
+                          (e) => push(`pageerror: ${e.reason?.message ?? e.reason}`));
 }
 
-export function browserArgs() {
-  const args = ['--use-gl=angle', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-                '--autoplay-policy=no-user-gesture-required'];
-  if (process.getuid?.() === 0) args.push('--no-sandbox');
-  return args;
+function takeConsoleLines(request, response) {
+  const chunks = [];
+  request.on('data', (chunk) => chunks.push(chunk));
+  request.on('end', () => {
+    try {
+      openWebKitPage()?.lines.push(...JSON.parse(Buffer.concat(chunks).toString()));
+    } catch {
+      // a batch cut short by a page that went away
+    }
+    response.writeHead(204, {'Cache-Control': 'no-store'}).end();
+  });
 }
 
+export const browserArgs = chromiumArgs;
+
+// Chromium for the figure scripts, which measure the page as chromium runs it.
 export async function launch() {
-  return chromium.launch({executablePath: findChromium(), args: browserArgs()});
+  return chromium.launch({executablePath: findChromium(), args: chromiumArgs()});
 }
 
 // A phone in portrait: 390 x 844 CSS pixels at a pixel ratio of 2, touch screen.
 export const kPhone = {
-  viewport: {width: 390, height: 844}, deviceScaleFactor: 2, isMobile: true, hasTouch: true,
+  viewport: kPhoneViewport, deviceScaleFactor: kPixelRatio, isMobile: true, hasTouch: true,
 };
 
 // Every console line and page error, for the test's messages.
@@ -89,21 +174,20 @@ export async function waitForState(page, states, timeout = 60000) {
   return page.evaluate(() => window.riseeyePage);
 }
 
-// A phone's page of `url` in a context of its own, running (or done, for a script); with
-// `initScript` run before the page's own scripts, `route` ({pattern, handler}) answering
-// the requests it matches and `options` for the context (serviceWorkers: 'block' keeps the
-// offline worker out). Its console lines in `lines`.
-export async function openPhonePage(browser, url,
-                                    {initScript = null, route = null, options = {}} = {}) {
-  const context = await browser.newContext({...kPhone, ...options});
-  if (initScript) await context.addInitScript(initScript);
-  if (route) await context.route(route.pattern, route.handler);
-  const page = await context.newPage();
-  const lines = record(page);
-  await page.goto(url);
-  const state = await waitForState(page, ['running', 'failed', 'done']);
-  if (state.state === 'failed') throw new Error(`${state.error}\n${lines.join('\n')}`);
-  return {context, page, lines};
+// A phone's page of `url` in a browser of startBrowser, in a context of its own, running (or
+// done, for a script); with `initScripts` run before the page's own scripts and
+// `serviceWorkers: 'block'` keeping the offline worker out. Its console lines in `lines`.
+export async function openPhonePage(browser, url, {initScripts = [], serviceWorkers, viewport} = {}) {
+  const page = await browser.newPage({initScripts, serviceWorkers, viewport});
+  try {
+    await page.goto(url);
+    const state = await waitForState(page, ['running', 'failed', 'done']);
+    if (state.state === 'failed') throw new Error(`${state.error}\n${page.lines.join('\n')}`);
+  } catch (error) {
+    await page.close();
+    throw error;
+  }
+  return {page, lines: page.lines};
 }
 
 // Frames until `await ready(snapshot)` holds (the scene animates in real time).
@@ -152,27 +236,36 @@ export async function mouseTap(page, {x, y}) {
 }
 
 // Fingers on the page through the browser's own touch input (as a phone's screen sends
-// them), at CSS pixels.
+// them), at CSS pixels; where the engine's driver has no touch input (kCannot), the mouse.
+// A page of playwright's own (the figure scripts) is touched through CDP.
 export async function fingers(page) {
-  const cdp = await page.context().newCDPSession(page);
-  const send = (type, points) => cdp.send('Input.dispatchTouchEvent', {type, touchPoints: points});
+  let input = page.touch;
+  if (page.engine === undefined) {
+    const cdp = await page.context().newCDPSession(page);
+    const send = (type, points) => cdp.send('Input.dispatchTouchEvent', {type, touchPoints: points});
+    input = {start: (x, y) => send('touchStart', [{x, y, id: 1}]),
+             move: (x, y) => send('touchMove', [{x, y, id: 1}]), end: () => send('touchEnd', [])};
+  }
+  if (!input) {
+    input = {start: async (x, y) => { await page.mouse.move(x, y); await page.mouse.down(); },
+             move: (x, y) => page.mouse.move(x, y), end: () => page.mouse.up()};
+  }
   const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
   return {
     async tap({x, y}) {
-      await send('touchStart', [{x, y, id: 1}]);
+      await input.start(x, y);
       await pause(60);
-      await send('touchEnd', []);
+      await input.end();
     },
     async drag(from, to, steps = 6) {
-      await send('touchStart', [{x: from.x, y: from.y, id: 1}]);
+      await input.start(from.x, from.y);
       for (let i = 1; i <= steps; ++i) {
         await pause(30);
         const f = i / steps;
-        await send('touchMove',
-                   [{x: from.x + (to.x - from.x) * f, y: from.y + (to.y - from.y) * f, id: 1}]);
+        await input.move(from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f);
       }
       await pause(60);
-      await send('touchEnd', []);
+      await input.end();
     },
   };
 }

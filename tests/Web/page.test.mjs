@@ -1,5 +1,5 @@
-// The page on a phone: Debian's headless chromium, driven as a phone in portrait (touch,
-// pixel ratio 2), against the page's folder served on localhost. Run by scripts/test after
+// The page on a phone: each of the three engines (browsers.mjs) driven as a phone in portrait
+// (touch, pixel ratio 2), against the page's folder served on localhost. Run by scripts/test after
 // the web build; RISEEYE_WEB_SITE names the folder and RISEEYE_HOST_APP the host build's app
 // (for the headless trace the page's trace is compared with).
 import assert from 'node:assert/strict';
@@ -12,9 +12,10 @@ import {fileURLToPath} from 'node:url';
 
 import {chromium} from 'playwright-core';
 
-import {bothTraces, browserArgs, centreOf, findChromium, fingers, frameAndPixels, frameWhen,
-        itemOf, kPhone, launch, matchPicture, openPhonePage as openHarnessPage, record, serve,
-        storageSettled, storageWrites, visibleDownCentre, waitForState} from './harness.mjs';
+import {bothTraces, browserArgs, can, centreOf, enginesToTest, findChromium, fingers, frameAndPixels,
+        frameWhen, itemOf, kCannot, kPhone, matchPicture, openPhonePage as openHarnessPage, record,
+        serve, startBrowser, storageSettled, storageWrites, visibleDownCentre,
+        waitForState} from './harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const repo = path.resolve(here, '../..');
@@ -22,7 +23,7 @@ const site = process.env.RISEEYE_WEB_SITE || path.join(repo, 'build/web/site');
 const hostApp = process.env.RISEEYE_HOST_APP || path.join(repo, 'build/dev/App/riseeye');
 const scratch = mkdtempSync(path.join(os.tmpdir(), 'riseeye-web-'));
 
-let server, origin, browser;
+let server, origin;
 
 // A stuck browser fails its test rather than holding up the test command.
 const kTestTimeout = {timeout: 120000};
@@ -34,25 +35,32 @@ before(async () => {
     '/test/': scratch,
     '/': site,
   }));
-  browser = await launch();
 }, kTestTimeout);
 
 after(async () => {
-  await browser?.close();
   server?.close();
   rmSync(scratch, {recursive: true, force: true});
 });
 
-const openPhonePage = (query = '') => openHarnessPage(browser, `${origin}/${query}`);
 
 // The figure's own picture (its cape and mask are parts of it).
 const figureOf = (snapshot) => snapshot.items.find(
     (item) => /^\/World\/Device\/CharPos\/[^/]+$/.test(item.object) && item.kind === 'sprite');
 
-describe('the page on a phone', kSuiteTimeout, () => {
+for (const engine of enginesToTest()) {
+describe(`the page on a phone (${engine})`, kSuiteTimeout, () => {
+  let browser;
+  before(async () => { browser = await startBrowser(engine); }, kTestTimeout);
+  after(async () => { await browser?.close(); });
+  const openPhonePage = (query = '') => openHarnessPage(browser, `${origin}/${query}`);
+  // Where the engine's driver has no touch input, a test that only needs a press says so and
+  // presses with the mouse.
+  const saysHowItTouches = (t) => { if (!can(engine, 'touch')) t.diagnostic(kCannot[engine].touch); };
+
   test('a tap opens the device, a press shows the figure; device, lens and figure are drawn',
-       async () => {
-    const {context, page, lines} = await openPhonePage();
+       async (t) => {
+    saysHowItTouches(t);
+    const {page, lines} = await openPhonePage();
     const touch = await fingers(page);
     let snapshot = await frameAndPixels(page);
     // 390 x 844 CSS pixels at a ratio of 2.
@@ -113,11 +121,12 @@ describe('the page on a phone', kSuiteTimeout, () => {
                 `lens at ${v}: ${pixel} for ${shown(v).map(Math.round)}`);
     }
     assert.deepEqual(lines.filter((l) => l.startsWith('pageerror')), []);
-    await context.close();
+    await page.close();
   });
 
-  test('a tap is one press, whatever mouse events follow it; the mouse presses too', async () => {
-    const {context, page, lines} = await openPhonePage();
+  test('a tap is one press, whatever mouse events follow it; the mouse presses too',
+       {skip: !can(engine, 'touch') && kCannot[engine].touch}, async () => {
+    const {page, lines} = await openPhonePage();
     const touch = await fingers(page);
     let snapshot = await frameAndPixels(page);
     await touch.tap(centreOf(itemOf(snapshot, '/Canvas/OpenDevice', 'image')));
@@ -137,7 +146,7 @@ describe('the page on a phone', kSuiteTimeout, () => {
     await page.mouse.click(button.x, button.y);
     await page.waitForTimeout(300);
     assert.equal(presses(), 2, lines.join('\n'));
-    await context.close();
+    await page.close();
   });
 
   test('a script played in the page gives the headless trace of the same script', async () => {
@@ -162,20 +171,16 @@ describe('the page on a phone', kSuiteTimeout, () => {
       'wait 0.5',
       'echo end',
     ].join('\n') + '\n';
-    const {headless, traced, context} =
+    const {headless, traced, page} =
         await bothTraces(browser, origin, {hostApp, scratch, name: 'trace.txt', script});
     assert.ok(headless.length > 20, headless.join('\n'));
     assert.deepEqual(traced, headless);
-    await context.close();
+    await page.close();
   });
 
   test('in landscape the portrait scene is whole and centred; the loading bar filled and went', async () => {
-    const context = await browser.newContext({...kPhone, viewport: {width: 844, height: 390}});
-    const page = await context.newPage();
-    const lines = record(page);
-    await page.goto(`${origin}/`);
-    const state = await waitForState(page, ['running', 'failed']);
-    assert.equal(state.state, 'running', `${state.error}\n${lines.join('\n')}`);
+    const {page} = await openHarnessPage(browser, `${origin}/`,
+                                         {viewport: {width: 844, height: 390}});
     const snapshot = await frameAndPixels(page);
     // 390 CSS pixels high, 390 * 9 / 16 = 219.375 wide, at a ratio of 2: 439 x 780 pixels,
     // (844 - 219.375) / 2 = 312.3 CSS pixels from the left.
@@ -195,7 +200,7 @@ describe('the page on a phone', kSuiteTimeout, () => {
     const open = itemOf(snapshot, '/Canvas/OpenDevice', 'image').rect;
     assert.ok(open.x >= 0 && open.x + open.width <= 439 && open.y + open.height <= 780,
               JSON.stringify(open));
-    await context.close();
+    await page.close();
   });
 
   // A phone hides a page (another app, the lock button) and may end it later without a word:
@@ -219,7 +224,7 @@ describe('the page on a phone', kSuiteTimeout, () => {
   for (const {signal, hide, show} of hideAndShow) {
     test(`${signal}: the page goes to the background at once and its storage is written`,
          async () => {
-      const {context, page} = await openPhonePage();
+      const {page} = await openPhonePage();
       const frames = () => page.evaluate(() => Module.ccall('riseeye_web_frames', 'number'));
       const writes = await storageWrites(page);
       await page.evaluate(hide);
@@ -230,7 +235,7 @@ describe('the page on a phone', kSuiteTimeout, () => {
       await page.evaluate(show);
       await page.waitForFunction((n) => Module.ccall('riseeye_web_frames', 'number') > n + 5,
                                  hidden);
-      await context.close();
+      await page.close();
     });
   }
 
@@ -243,7 +248,7 @@ describe('the page on a phone', kSuiteTimeout, () => {
     {url: 'file:///etc/passwd', opens: false},
   ];
   for (const {url, opens} of links) {
-    test(`the link button with ${url} ${opens ? 'opens a tab' : 'opens nothing'}`, async () => {
+    test(`the link button with ${url} ${opens ? 'opens a tab' : 'opens nothing'}`, async (t) => {
       const name = `link-${links.findIndex((l) => l.url === url)}.txt`;
       writeFileSync(path.join(scratch, name), [
         'frames 1',
@@ -251,31 +256,57 @@ describe('the page on a phone', kSuiteTimeout, () => {
         'call /Canvas/Settings/Panel/Link OpenWebPage.Open',
         'frames 10',
       ].join('\n') + '\n');
-      const context = await browser.newContext(kPhone);
-      await context.route(/^https?:\/\/example\.com\//i, (route) => route.fulfill({body: 'a page'}));
-      const page = await context.newPage();
-      const lines = record(page);
-      const tabs = [];
-      page.on('popup', (popup) => tabs.push(popup));
-      await page.goto(`${origin}/?script=/test/${name}`);
+      if (can(engine, 'popups')) {
+        const context = await browser.raw.newContext(kPhone);
+        await context.route(/^https?:\/\/example\.com\//i, (route) => route.fulfill({body: 'a page'}));
+        const page = await context.newPage();
+        const lines = record(page);
+        const tabs = [];
+        page.on('popup', (popup) => tabs.push(popup));
+        await page.goto(`${origin}/?script=/test/${name}`);
+        const state = await waitForState(page, ['done', 'failed']);
+        assert.equal(state.state, 'done', `${state.error}\n${lines.join('\n')}`);
+        await page.waitForTimeout(300);
+        if (opens) {
+          assert.equal(tabs.length, 1, lines.join('\n'));
+          await tabs[0].waitForLoadState();
+          assert.equal(tabs[0].url().toLowerCase(), url.toLowerCase());
+          assert.equal(await tabs[0].evaluate(() => window.opener), null, 'the tab has no opener');
+        } else {
+          assert.equal(tabs.length, 0);
+          assert.ok(lines.some((l) => l.includes('Refused to open')), lines.join('\n'));
+        }
+        await context.close();
+        return;
+      }
+      // The page's side only: what it asks the browser to open, and how.
+      if (opens) t.diagnostic(`the tab itself: ${kCannot[engine].popups}`);
+      const {page, lines} = await openHarnessPage(browser, `${origin}/?script=/test/${name}`, {
+        initScripts: [() => {
+          window.riseeyeOpened = [];
+          window.open = (...args) => {
+            const tab = {opener: window};
+            window.riseeyeOpened.push({args: args.map(String), tab});
+            return tab;
+          };
+        }]});
       const state = await waitForState(page, ['done', 'failed']);
       assert.equal(state.state, 'done', `${state.error}\n${lines.join('\n')}`);
-      await page.waitForTimeout(300);
+      const opened = await page.evaluate(() => window.riseeyeOpened.map(
+          ({args, tab}) => ({url: args[0], target: args[1], opener: tab.opener === null ? null : 'kept'})));
       if (opens) {
-        assert.equal(tabs.length, 1, lines.join('\n'));
-        await tabs[0].waitForLoadState();
-        assert.equal(tabs[0].url().toLowerCase(), url.toLowerCase());
-        assert.equal(await tabs[0].evaluate(() => window.opener), null, 'the tab has no opener');
+        assert.equal(opened.length, 1, lines.join('\n'));
+        assert.deepEqual(opened[0], {url, target: '_blank', opener: null}, 'a new tab with no opener');
       } else {
-        assert.equal(tabs.length, 0);
+        assert.deepEqual(opened, []);
         assert.ok(lines.some((l) => l.includes('Refused to open')), lines.join('\n'));
       }
-      await context.close();
+      await page.close();
     });
   }
 
   test('a lost WebGL context comes back drawn, every picture with it', async () => {
-    const {context, page, lines} = await openPhonePage();
+    const {page, lines} = await openPhonePage();
     let snapshot = await frameAndPixels(page);
     const background = itemOf(snapshot, '/BackCanvas/Background');
     const source = `/source/${background.sprite}.png`;
@@ -299,11 +330,75 @@ describe('the page on a phone', kSuiteTimeout, () => {
     const again = await matchPicture(page, snapshot, background.object, source);
     assert.ok(again.matched / again.compared >= 0.95, `after the restore: ${JSON.stringify(again)}`);
     assert.deepEqual(lines.filter((l) => l.startsWith('pageerror')), []);
-    await context.close();
+    await page.close();
+  });
+
+  test('the volume and the background survive a reload and a killed browser', kTestTimeout,
+       async (t) => {
+    const profile = mkdtempSync(path.join(scratch, 'profile-'));
+    const keeps = can(engine, 'keepsStorage');
+    let browserA = keeps ? await keepingBrowser(engine, profile) : await pageOf(browser);
+    try {
+      const {page, lines} = browserA;
+      await page.goto(`${origin}/`);
+      await waitForState(page, ['running']);
+      // The default volume 0.7 fills 0.7 of the 390-pixel track.
+      assert.deepEqual(await settingsShown(page), {background: 'Image/background/bg1', volumeFill: 273});
+
+      // The night sky, volume 0.3: 117 of 390 pixels.
+      await chooseSettings(page, '/Canvas/Settings/Panel/SkyNight', 0.3);
+      await page.reload();
+      await waitForState(page, ['running']);
+      assert.deepEqual(await settingsShown(page),
+                       {background: 'Image/background/sky.night', volumeFill: 117}, lines.join('\n'));
+      if (!keeps) {
+        t.diagnostic(`a killed browser: ${kCannot[engine].keepsStorage}`);
+        return;
+      }
+      // The second picture, volume 0.5 (195 pixels), then the browser is killed.
+      await chooseSettings(page, '/Canvas/Settings/Panel/Bg2', 0.5);
+    } finally {
+      await (keeps ? browserA.kill() : browserA.page.close());
+    }
+    const browserB = await keepingBrowser(engine, profile);
+    try {
+      await browserB.page.goto(`${origin}/`);
+      await waitForState(browserB.page, ['running']);
+      assert.deepEqual(await settingsShown(browserB.page),
+                       {background: 'Image/background/bg2', volumeFill: 195},
+                       browserB.lines.join('\n'));
+    } finally {
+      await browserB.kill();
+    }
   });
 });
+}
 
-// A browser of our own with a profile on disk, so its storage outlives it; killed with
+const pageOf = async (browser) => {
+  const page = await browser.newPage();
+  return {page, lines: page.lines};
+};
+
+// A browser of its own whose storage outlives it, in `profile`; its kill() ends it with
+// SIGKILL, so the page runs no unload, pagehide or visibility handler at all.
+async function keepingBrowser(engine, profile) {
+  if (engine === 'chromium') {
+    const started = await startProfileBrowser(profile);
+    return {...started, async kill() {
+      const {child} = started;
+      child.kill('SIGKILL');
+      // Gone before the scratch folder is removed, or it may still be writing its profile.
+      if (child.exitCode === null && child.signalCode === null) {
+        await new Promise((resolve) => child.once('exit', resolve));
+      }
+      await started.connected.close().catch(() => {});
+    }};
+  }
+  const browser = await startBrowser(engine, {profile});
+  return {...await pageOf(browser), kill: () => browser.kill()};
+}
+
+// A chromium of our own with a profile on disk, so its storage outlives it; killed with
 // SIGKILL, so the page runs no unload, pagehide or visibility handler at all.
 async function startProfileBrowser(profile) {
   const child = spawn(findChromium(), [
@@ -362,45 +457,3 @@ async function chooseSettings(page, backgroundButton, volume) {
   await touch.drag(handle, {x: (track.x + track.width * volume) / ratio, y: handle.y});
   await storageSettled(page, picked);
 }
-
-test('the volume and the background survive a reload and a killed browser', kTestTimeout,
-     async () => {
-  const profile = mkdtempSync(path.join(scratch, 'profile-'));
-  let browserA = await startProfileBrowser(profile);
-  try {
-    const {page, lines} = browserA;
-    await page.goto(`${origin}/`);
-    await waitForState(page, ['running']);
-    // The default volume 0.7 fills 0.7 of the 390-pixel track.
-    assert.deepEqual(await settingsShown(page), {background: 'Image/background/bg1', volumeFill: 273});
-
-    // The night sky, volume 0.3: 117 of 390 pixels.
-    await chooseSettings(page, '/Canvas/Settings/Panel/SkyNight', 0.3);
-    await page.reload();
-    await waitForState(page, ['running']);
-    assert.deepEqual(await settingsShown(page),
-                     {background: 'Image/background/sky.night', volumeFill: 117}, lines.join('\n'));
-
-    // The second picture, volume 0.5 (195 pixels), then the browser is killed.
-    await chooseSettings(page, '/Canvas/Settings/Panel/Bg2', 0.5);
-  } finally {
-    browserA.child.kill('SIGKILL');
-    await new Promise((resolve) => browserA.child.once('exit', resolve));
-  }
-  const browserB = await startProfileBrowser(profile);
-  try {
-    await browserB.page.goto(`${origin}/`);
-    await waitForState(browserB.page, ['running']);
-    assert.deepEqual(await settingsShown(browserB.page),
-                     {background: 'Image/background/bg2', volumeFill: 195},
-                     browserB.lines.join('\n'));
-  } finally {
-    await browserB.connected.close();
-    browserB.child.kill('SIGKILL');
-    // Gone before the scratch folder is removed, or it may still be writing its profile.
-    const {child} = browserB;
-    if (child.exitCode === null && child.signalCode === null) {
-      await new Promise((resolve) => child.once('exit', resolve));
-    }
-  }
-});
