@@ -17,30 +17,22 @@
 // commands up to the next frame the script needs, so a window or a page plays a
 // script frame by frame just as the headless loop does. Run and RunLine drive
 // the session themselves, for the headless app and for tests.
-#include <cstdint>
+#include <array>
 #include <deque>
-#include <functional>
 #include <istream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "Engine/Session/ScriptCommands.h"
 #include "Engine/Session/ScriptReader.h"
 
 namespace eng {
 
 class AppSession;
-class Component;
-class GameObject;
-struct FieldInfo;
 
 class ScriptRunner {
  public:
-  // A typo in a wait or a frame count cannot run for ever: at most one day of
-  // game time.
-  static constexpr double kMaxWaitSeconds = 86400;
-  static constexpr int64_t kMaxFrames = 86400LL * 60;
-
   explicit ScriptRunner(AppSession& session) : session_(session) {}
 
   // Plays `script` (kept by the caller until the runner is done) from the next
@@ -61,36 +53,20 @@ class ScriptRunner {
   bool RunLine(const std::string& line, std::string* error);
 
  private:
-  // What a command turns into: actions run between frames, and frames to run.
+  // A command's step with the line that gave it, and a wait's progress.
   struct Step {
-    enum class Kind { Action, Frames, Wait } kind = Kind::Action;
-    std::function<bool(std::string*)> action;
-    int64_t frames = 0;
-    double seconds = 0;
+    ScriptStep step;
+    int line = 0;
     bool started = false;
     double startTime = 0, lastTime = 0, stoppedTime = 0;
-    int line = 0;
   };
 
-  // Parses one line's words into steps; false with `error` when it cannot run.
-  bool Queue(const std::vector<std::string>& args, std::string* error);
-  void QueueAction(std::function<bool(std::string*)> action);
-  void QueueFrames(int64_t n);
-  void QueueWait(double seconds);
+  // Runs one line's command, queueing the steps it leaves; false with `error` when it cannot
+  // run.
+  bool Queue(const ScriptArgs& args, std::string* error);
   bool WaitIsOver(Step& wait);
   void Fail(int line, const std::string& why);
   bool DriveToEnd(std::string* error);
-
-  GameObject* ResolveTarget(const std::string& target, std::string* error);
-  // TARGET and "Class.field": the object, with the two names split.
-  GameObject* ResolveFieldTarget(const std::string& target, const std::string& dotted,
-                                 std::string& className, std::string& field, std::string* error);
-  static const FieldInfo* FindField(GameObject& object, const std::string& className,
-                                    const std::string& field, Component*& component,
-                                    std::string* error);
-  bool Call(const std::vector<std::string>& args, std::string* error);
-  bool Probe(const std::vector<std::string>& args, std::string* error);
-  bool SetField(const std::vector<std::string>& args, std::string* error);
 
   AppSession& session_;
   ScriptReader reader_;
@@ -98,10 +74,8 @@ class ScriptRunner {
   std::deque<Step> steps_;
   bool done_ = true;
   std::string error_;
-  struct Finger {
-    float x = 0, y = 0;
-  };
-  Finger fingers_[10];  // where each finger last was: a lift happens there
+  std::array<ScriptFinger, 10> fingers_;
+  std::vector<ScriptStep> commandSteps_;  // reused for each command
 };
 
 }  // namespace eng

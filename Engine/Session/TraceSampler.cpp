@@ -1,12 +1,12 @@
 #include "Engine/Session/TraceSampler.h"
 
 #include "Engine/Core/Component.h"
+#include "Engine/Core/FieldCodec.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Trace.h"
-#include "Engine/Render/Renderer.h"
-#include "Engine/Core/ClassLookup.h"
-#include "Engine/Core/FieldCodec.h"
 #include "Engine/Core/TypeRegistry.h"
+#include "Engine/Render/Material.h"
+#include "Engine/Session/TargetLookup.h"
 
 namespace eng {
 
@@ -52,11 +52,10 @@ void TraceSampler::Step() {
 }
 
 void TraceSampler::Sample(MaterialSample& sample) {
-  const GameObject* object = scene_.FindPath(sample.path);
-  const Renderer* renderer = object ? object->GetComponent<Renderer>() : nullptr;
-  if (!renderer || renderer->sharedMaterials().empty() || !renderer->sharedMaterials()[0]) return;
   // Read what is drawn without asking for the renderer's own copy: sampling changes nothing.
-  const Material& material = *renderer->sharedMaterials()[0];
+  const Material* drawn = DrawnMaterial(scene_.FindPath(sample.path));
+  if (!drawn) return;
+  const Material& material = *drawn;
   nlohmann::json changed = nlohmann::json::object();
   for (const auto& [name, color] : material.colors()) {
     auto it = sample.colors.find(name);
@@ -75,9 +74,7 @@ void TraceSampler::Sample(MaterialSample& sample) {
 }
 
 void TraceSampler::Sample(FieldSample& sample) {
-  Component* component = FindManager(scene_, sample.className);
-  const TypeInfo* type = component ? component->typeInfo() : nullptr;
-  const FieldInfo* field = type ? type->FindField(sample.field) : nullptr;
+  const auto [component, field] = FindManagerField(scene_, sample.className, sample.field);
   nlohmann::json value = field ? field->probe(*component) : nlohmann::json();
   if (sample.seen && value == sample.last) return;
   sample.seen = true;

@@ -6,12 +6,13 @@
 
 #include "Engine/Core/GameObject.h"
 #include "Engine/Core/Scene.h"
-#include "Engine/Drawing/DrawListBuilder.h"
 #include "Engine/Core/TypeRegistry.h"
-#include "Engine/Session/AppSession.h"
-#include "Engine/UI/Controls.h"
+#include "Engine/Drawing/DrawListBuilder.h"
 #include "Engine/Input/EventSystem.h"
 #include "Engine/Input/HitTest.h"
+#include "Engine/Session/AppSession.h"
+#include "Engine/Session/TargetLookup.h"
+#include "Engine/UI/Controls.h"
 
 namespace soak {
 
@@ -246,8 +247,14 @@ Player::Aim Player::AimAt(const SceneControl& target) {
   return aim;
 }
 
+eng::GameObject* Player::Find(const std::string& path) {
+  // Not there is no failure: the child finds what the scene shows now.
+  std::string absent;
+  return eng::FindTarget(scene(), path, &absent);
+}
+
 bool Player::ShownControl(const std::string& path, SceneControl& out) {
-  eng::GameObject* object = scene().FindPath(path);
+  eng::GameObject* object = Find(path);
   return object && object->activeInHierarchy() && AsControl(*object, out);
 }
 
@@ -321,7 +328,7 @@ bool Player::Drag() {
 }
 
 bool Player::DeviceButton(double seconds, bool secondFinger) {
-  eng::GameObject* button = scene().FindPath(map_.deviceButton);
+  eng::GameObject* button = Find(map_.deviceButton);
   if (!button) return PauseSeconds(0.1, 0.5);
   const int64_t frames = std::max<int64_t>(1, std::llround(seconds * session_.options().fps));
   bool ok = Line("press " + Quoted(map_.deviceButton));
@@ -456,7 +463,7 @@ bool Player::RunStep(const TrickStep& step) {
 bool Player::TapSome(const std::string& root, int n, double a, double b) {
   std::vector<eng::GameObject*> tapped;
   for (int i = 0; i < n; ++i) {
-    const eng::GameObject* under = scene().FindPath(root);
+    const eng::GameObject* under = Find(root);
     if (!under || !under->activeInHierarchy()) return true;
     ShownControls(scene(), shown_);
     std::vector<SceneControl> among;
@@ -496,7 +503,7 @@ bool Player::AnswersAPress(int* tries, std::string* why) {
       if (ShownControl(path, control) && !Line("click " + Quoted(path))) return false;
     }
     if (!Line("wait 1")) return false;
-    const eng::GameObject* button = scene().FindPath(map_.deviceButton);
+    const eng::GameObject* button = Find(map_.deviceButton);
     if (!button || !button->activeInHierarchy()) continue;
     if (!Line("press " + Quoted(map_.deviceButton)) || !Frames(2) || !Line("release") || !Frames(2))
       return false;
@@ -508,7 +515,7 @@ bool Player::AnswersAPress(int* tries, std::string* why) {
   *tries = kLastPressTries;
   std::string state;
   for (const std::string& path : map_.stateObjects) {
-    const eng::GameObject* object = scene().FindPath(path);
+    const eng::GameObject* object = Find(path);
     if (!object) continue;
     for (const auto& c : object->components()) {
       const eng::TypeInfo* type = c->IsAlive() ? c->typeInfo() : nullptr;
@@ -520,7 +527,7 @@ bool Player::AnswersAPress(int* tries, std::string* why) {
       }
     }
   }
-  const eng::GameObject* button = scene().FindPath(map_.deviceButton);
+  const eng::GameObject* button = Find(map_.deviceButton);
   *why = "the device button did not answer a press in " + std::to_string(kLastPressTries) +
          " tries (" + map_.deviceButton +
          (button && button->activeInHierarchy() ? " shown" : " not shown") +

@@ -99,6 +99,8 @@ class Player {
   // A shown control, the less reached the likelier; null when nothing is shown.
   const SceneControl* Tempting(const std::vector<SceneControl>& among);
   Aim AimAt(const SceneControl& target);
+  // The object at a path the map names, found as a script's target is.
+  eng::GameObject* Find(const std::string& path);
   bool ShownControl(const std::string& path, SceneControl& out);
   bool GoalMet(Goal goal) const;
   // Its goal is met and every required control its steps name was reached.

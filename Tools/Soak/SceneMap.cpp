@@ -2,8 +2,8 @@
 
 #include <sstream>
 
+#include "Engine/Session/ScriptCommands.h"
 #include "Engine/Session/ScriptReader.h"
-#include "Engine/Session/ScriptRunner.h"
 #include "Engine/Storage/RegularFile.h"
 
 namespace soak {
@@ -13,12 +13,23 @@ namespace {
 using Words = std::vector<std::string>;
 
 // The pauses a step names are as long as a script's waits may be.
-constexpr double kMaxSeconds = eng::ScriptRunner::kMaxWaitSeconds;
+constexpr double kMaxSeconds = eng::kScriptMaxWaitSeconds;
 // More taps than any screen of the toy has things.
 constexpr int kMaxTaps = 1000;
 
 bool Usage(const char* usage, std::string* why) {
   *why = std::string("usage: ") + usage;
+  return false;
+}
+
+// The map's names are object paths, so that what it names can be told by the paths the
+// trace and the scene's controls give.
+bool ObjectPath(const std::string& word, std::string& out, std::string* why) {
+  if (!word.empty() && word[0] == '/') {
+    out = word;
+    return true;
+  }
+  *why = "the map names objects by their /Path, not " + word;
   return false;
 }
 
@@ -72,8 +83,7 @@ bool ReadStep(const Words& w, size_t at, TrickStep& step, std::string* why) {
   if (command == "tap") {
     if (n != 2) return Usage("tap PATH", why);
     step.kind = TrickStep::Kind::Tap;
-    step.path = w[at + 1];
-    return true;
+    return ObjectPath(w[at + 1], step.path, why);
   }
   if (command == "button") {
     if (n != 2) return Usage("button SECONDS", why);
@@ -92,14 +102,13 @@ bool ReadStep(const Words& w, size_t at, TrickStep& step, std::string* why) {
       return false;
     }
     step.kind = TrickStep::Kind::Toggle;
-    step.path = w[at + 1];
     step.on = w[at + 2] == "on";
-    return true;
+    return ObjectPath(w[at + 1], step.path, why);
   }
   if (command == "tapsome") {
     if (n != 6) return Usage("tapsome ROOT N M A B", why);
     step.kind = TrickStep::Kind::TapSome;
-    step.path = w[at + 1];
+    if (!ObjectPath(w[at + 1], step.path, why)) return false;
     if (!Taps(w[at + 2], step.fewest, why) || !Taps(w[at + 3], step.most, why)) return false;
     if (step.most < step.fewest) {
       *why = "tapsome takes its fewest taps first, not " + w[at + 2] + " " + w[at + 3];
@@ -127,7 +136,8 @@ bool ReadGoal(const std::string& word, Goal& out, std::string* why) {
 
 bool Paths(const Words& w, const char* usage, std::vector<std::string>& out, std::string* why) {
   if (w.size() < 2) return Usage(usage, why);
-  out.insert(out.end(), w.begin() + 1, w.end());
+  for (size_t i = 1; i < w.size(); ++i)
+    if (!ObjectPath(w[i], out.emplace_back(), why)) return false;
   return true;
 }
 
@@ -135,8 +145,7 @@ bool ReadLine(const Words& w, SceneMap& map, std::string* why) {
   const std::string& command = w[0];
   if (command == "device-button") {
     if (w.size() != 2) return Usage("device-button PATH", why);
-    map.deviceButton = w[1];
-    return true;
+    return ObjectPath(w[1], map.deviceButton, why);
   }
   if (command == "colliders") return Paths(w, "colliders PATH ...", map.colliderRoots, why);
   if (command == "before-last-press")

@@ -2,7 +2,8 @@
 // What the restless child knows of a scene, by path: its device button, the controls that
 // count, what to clear before a last press, and the tricks it has learnt. The map is data, a
 // file in the script's form (read with the script reader), so that a bad line stops the soak
-// with a message naming it, as a bad script line does:
+// with a message naming it, as a bad script line does. PATH is an object's path (/A/B),
+// found as a script's target is:
 //
 //   device-button PATH          the button a press of the device goes to
 //   colliders PATH ...          collider objects under these count as controls

@@ -183,6 +183,11 @@ TEST_F(Script, CommandsThatCannotRunNameTheLine) {
       {"set /Box Counter.nope 1", "Counter has no field nope"},
       {"destroy /Nope", "no object /Nope"},
       {"touch 10", "usage: touch X Y [FINGER]"},
+      // Each command takes its own counts of arguments, some with gaps or no end.
+      {"lift 1 2", "usage: lift [FINGER [X Y]]"},
+      {"release now", "usage: release"},
+      {"call /Box", "usage: call TARGET Class.Operation [ARG ...]"},
+      {"get /Box Counter.count now", "usage: get TARGET Class.field"},
       {"lift 12", "a finger is a number from 0 to 9, not 12"},
       {"touch 1e39 0", "touch takes a screen position"},
       {"background maybe", "background takes on or off"},

@@ -77,6 +77,8 @@ TEST(SceneMap, ALineThatCannotBeReadIsNamedAndTheMapIsLeftAsItWas) {
       {"trick t someday",
        "m.txt:1: a goal is none, transformation, wall-choice or video, not someday"},
       {"device-button", "m.txt:1: usage: device-button PATH"},
+      {"colliders /World #Button", "m.txt:1: the map names objects by their /Path, not #Button"},
+      {"trick t none\ntap @Wall", "m.txt:2: the map names objects by their /Path, not @Wall"},
       {"trick \"open none", "m.txt:1: a quoted argument is not closed"},
       // Comments and blank lines count: the line is the file's.
       {"# c\n\ntrick t none\r\n  wait x", "m.txt:4: wait takes seconds from 0 to 86400, not x"},
