@@ -5,11 +5,14 @@
 #include <utility>
 
 #include "Engine/Core/Log.h"
-#include "Engine/Input/Collider2D.h"
+#include "Engine/Core/Transform.h"
 #include "Engine/Drawing/DrawListBuilder.h"
+#include "Engine/Input/Collider2D.h"
+#include "Engine/Input/HitTest.h"
+#include "Engine/Render/CameraView.h"
+#include "Engine/Render/Renderer.h"
 #include "Engine/UI/Canvas.h"
 #include "Engine/UI/Controls.h"
-#include "Engine/Input/HitTest.h"
 #include "Engine/UI/RectTransform.h"
 
 namespace eng {
@@ -83,6 +86,53 @@ void EventSystem::PointerUpAt(float x, float y, int pointerId) {
 GameObject* EventSystem::HitTestAt(float x, float y) {
   BuildDrawList(scene_, hitList_);
   return eng::HitTestAt(scene_, hitList_, {x, y}).object;
+}
+
+namespace {
+// The screen corners of the target's place: a UI object's rectangle, else its collider's box.
+bool PlaceOf(const Scene& scene, const GameObject& target, Vec2 corners[4]) {
+  if (target.GetComponent<RectTransform>() || Canvas::Of(&target))
+    return ScreenCornersOf(target, scene.screen(), corners);
+  const auto* box = target.GetComponent<BoxCollider2D>();
+  const Camera* camera = Camera::MainOf(scene);
+  if (!box || !camera) return false;
+  const CameraView view = ViewOf(*camera, scene.screen());
+  const Mat4 world = target.transform().WorldMatrix();
+  const float hx = box->size.x / 2, hy = box->size.y / 2;
+  const Vec2 local[4] = {{-hx, hy}, {hx, hy}, {hx, -hy}, {-hx, -hy}};
+  for (int i = 0; i < 4; ++i) {
+    corners[i] = WorldToScreen(
+        view, world.TransformPoint({box->offset.x + local[i].x, box->offset.y + local[i].y, 0}));
+  }
+  return true;
+}
+
+bool IsOrUnder(const GameObject* object, const GameObject& target) {
+  for (; object; object = object->parent())
+    if (object == &target) return true;
+  return false;
+}
+}  // namespace
+
+bool EventSystem::TouchReaches(const GameObject& target) {
+  if (!target.IsAlive() || !target.activeInHierarchy()) return false;
+  Vec2 c[4];
+  if (!PlaceOf(scene_, target, c)) return false;
+  const ScreenInfo& screen = scene_.screen();
+  BuildDrawList(scene_, hitList_);
+  // A grid over the place, so that a target partly off the screen or partly covered is
+  // still found where a finger would find it.
+  constexpr float kAt[] = {0.1f, 0.3f, 0.5f, 0.7f, 0.9f};
+  for (float u : kAt) {
+    for (float v : kAt) {
+      const Vec2 top{c[0].x + u * (c[1].x - c[0].x), c[0].y + u * (c[1].y - c[0].y)};
+      const Vec2 bottom{c[3].x + u * (c[2].x - c[3].x), c[3].y + u * (c[2].y - c[3].y)};
+      const Vec2 p{top.x + v * (bottom.x - top.x), top.y + v * (bottom.y - top.y)};
+      if (p.x < 0 || p.y < 0 || p.x >= screen.width || p.y >= screen.height) continue;
+      if (IsOrUnder(eng::HitTestAt(scene_, hitList_, p).object, target)) return true;
+    }
+  }
+  return false;
 }
 
 void EventSystem::Step() {

@@ -62,6 +62,10 @@ class EventSystem : public SceneSystem {
   // What a touch at the screen position would reach now (see HitTest.h): the image's or the
   // collider's object, or null. Not queued: it reads the scene as it stands.
   GameObject* HitTestAt(float x, float y);
+  // Whether a finger could press `target` now: somewhere on its place on the screen (its
+  // rectangle, or its collider's box as the main camera maps it) a touch would reach it or
+  // what lies under it. Off the screen, hidden or covered: no.
+  bool TouchReaches(const GameObject& target);
 
   // Told of every control and 2D-collider object that input reaches, just before it acts:
   // a button's completed click, a toggle's tap, a slider's drag, the beginning of a press on

@@ -49,8 +49,10 @@ void KeyboardSystem::Deliver(const QueuedKey& key) {
   if (held != held_.end()) return;  // already down
   KeyBinding* binding = BindingFor(*scene_, key.key);
   if (!binding) return;
-  if (GameObject* target = binding->press.get()) {
-    scene_->System<EventSystem>().PointerDown(target);
+  GameObject* target = binding->press.get();
+  EventSystem& events = scene_->System<EventSystem>();
+  if (target && events.TouchReaches(*target)) {
+    events.PointerDown(target);
     held_.emplace_back(key.key, Ref<GameObject>(target));
   }
   binding->onKeyDown.Invoke();

@@ -4,7 +4,8 @@
 // enabled: `press` is held as the primary pointer holds a press on that object (press begin
 // when the key goes down, press end and a click when it comes up, through the event system,
 // so a raycaster that is off blocks it as it blocks a finger), and `onKeyDown` is raised
-// when the key goes down. When several shown bindings name the same key, the last in scene
+// when the key goes down. A key presses only where a finger could: the object must be shown,
+// on the screen and not covered (EventSystem::TouchReaches), or the key's press does nothing. When several shown bindings name the same key, the last in scene
 // order takes it, as the topmost control takes a touch: a binding on an overlay shown over
 // the app overrides the app's own.
 //

@@ -3,6 +3,9 @@
 // base form), and Escape closes the app or, while a video plays, skips it.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "Assets/Scripts/Device/VessaRiseEye.h"
 #include "Engine/Core/GameObject.h"
 #include "Engine/Core/Transform.h"
@@ -49,6 +52,46 @@ TEST_F(KeysScene, TheSpaceBarIsTheDeviceButton) {
   ASSERT_NE(img, nullptr);
   EXPECT_FLOAT_EQ(img->transform().localPosition().y, 25) << "back above the screen";
   EXPECT_FALSE(TakeAppQuitRequest()) << "Space never closes the app";
+}
+
+// The space bar presses the device button only where a finger could: never while the button
+// is put away above the screen, hidden by the card wall or under the settings sheet.
+TEST_F(KeysScene, TheSpaceBarPressesOnlyAButtonAFingerCouldPress) {
+  const struct {
+    const char* why;
+    std::vector<std::string> before;
+    bool pressed;
+  } cases[] = {
+      {"the device open: the control case", {"click /Canvas/OpenDevice", "wait 1"}, true},
+      {"never opened, the device rests above the screen", {"wait 1"}, false},
+      {"opened, transformed, then put away by a long press in the base form",
+       {"click /Canvas/OpenDevice", "wait 1", "click /World/Device/Img/Button", "wait 2.5",
+        "press /World/Device/Img/Button", "wait 0.8", "release", "wait 1.5"},
+       false},
+      {"opened, under the settings sheet",
+       {"click /Canvas/OpenDevice", "wait 1", "toggle /Canvas/SettingsButton on", "wait 0.2"},
+       false},
+      {"the card wall open, the button hidden",
+       {"click /Canvas/OpenDevice", "wait 1", "click /Canvas/RingOpen", "wait 0.5",
+        "click /World/Device/Huan/Icon1", "wait 3", "press /World/Device/Img/Button", "release",
+        "wait 3", "press /World/Device/Img/Button", "release", "wait 2"},
+       false},
+  };
+  for (const auto& c : cases) {
+    Run({"restart"});
+    Run(c.before);
+    const std::string form = Form();
+    const auto presses = [&] {
+      int n = 0;
+      for (const auto& e : trace.Of("trigger")) n += e.dump().find("\"press\"") != std::string::npos;
+      return n;
+    };
+    const int before = presses();
+    Key("Space", 0.1);
+    Run({"wait 2.5"});
+    EXPECT_EQ(Form() != form, c.pressed) << c.why << ": the form went from " << form << " to " << Form();
+    EXPECT_EQ(presses() > before, c.pressed) << c.why << ": the button's \"press\" trigger";
+  }
 }
 
 TEST_F(KeysScene, EscapeClosesTheApp) {
