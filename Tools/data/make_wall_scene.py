@@ -81,10 +81,17 @@ def wall_node(groups):
         "components": [{"type": "Animator", "controller": "Wall"}, wall],
         "children": [
             {"name": "Ani", "active": False, "position": [0, 5, 0], "children": [
+                # Opaque once faded in, and on the cards' own layer just under them: while
+                # the cards are on "Card" it hides the device and the figure behind the
+                # wall, and once they go back to "Default" for the partners, it lies behind
+                # the device again. Its collider takes the touches that land between cards,
+                # so none reaches the hidden device under it.
                 {"name": "Back", "scale": [4, 4, 1], "components": [
                     {"type": "SpriteRenderer", "sprite": "Image/Wall/Back",
-                     "sortingLayerName": "Default", "sortingOrder": -10,
-                     "color": [1, 1, 1, 0]}]},
+                     "sortingLayerName": "Default", "sortingOrder": -100,
+                     "color": [1, 1, 1, 0]},
+                    {"type": "FollowSortingLayer", "leader": paths[0][0]},
+                    {"type": "BoxCollider2D", "size": [3.6, 6.4]}]},
                 *[group_node(g, cards) for g, cards in enumerate(groups)],
             ]},
             {"name": "Clean", "active": False, "position": [0, 1, -0.5], "components": [

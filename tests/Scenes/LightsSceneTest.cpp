@@ -80,7 +80,7 @@ TEST_F(LightsScene, TheCameraComesHomeAfterAJoltAndAMove) {
   ASSERT_EQ(probes.size(), 19u);
   const nlohmann::json home = {0, 5, -10};
   EXPECT_EQ(probes[15]["value"], home) << "exactly where the jolt began";
-  EXPECT_EQ(probes[16]["value"], 7.5) << "the fusion pose's size";
+  EXPECT_EQ(probes[16]["value"], 10.5) << "the fusion pose's size";
   EXPECT_EQ(probes[17]["value"], 10) << "the rest pose's size";
   EXPECT_EQ(probes[18]["value"], home);
   for (const auto& line : log.lines)

@@ -1,9 +1,10 @@
-// The default scene laid out on three screens: a tall phone with a notch and a home bar, a
-// short phone and a tablet with small insets. In each state a person meets (just started,
-// device open, ring open, card wall open, settings open), every shown control lies inside
-// the safe area, is a big enough touch target, overlaps no other control nor the subtitle
-// line, and leaves every pressable world object (the device's buttons, the ring's icons,
-// the cards) uncovered; the cards of an open wall are all on the screen.
+// The default scene laid out on four screens: a tall phone with a notch and a home bar, a
+// short phone, a tablet with small insets and a phone on its side. In each state a person
+// meets (just started, device open, ring open, card wall open, settings open, skill panel
+// open), every shown control lies inside the safe area, is a big enough touch target,
+// overlaps no other control nor the subtitle line, and leaves every pressable world object
+// (the device's buttons, the ring's icons, the cards) uncovered; the cards of an open wall
+// are all on the screen in both of the camera's poses.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -27,7 +28,8 @@ struct Screen {
   const char* name;
   ScreenInfo info;
   // The smallest side a touch target may have here: 120 reference pixels (of 1080 x 1920)
-  // at the canvas's scale, min(width / 1080, height / 1920): tall 1, short 2/3, tablet 16/15.
+  // at the canvas's scale, min(width / 1080, height / 1920): tall 1, short 2/3, tablet 16/15,
+  // on its side 9/16.
   float minSide;
 };
 
@@ -35,6 +37,7 @@ const Screen kScreens[] = {
     {"tall phone", {1080, 2340, {132, 0, 63, 0}}, 120},
     {"short phone", {720, 1280, {}}, 80},
     {"tablet", {1536, 2048, {48, 0, 40, 0}}, 128},
+    {"phone on its side", {2340, 1080, {0, 132, 63, 132}}, 67.5},
 };
 
 struct Placed {
@@ -74,13 +77,18 @@ class SceneLayout : public test::DefaultScene {
     return out;
   }
 
-  // The screen box of every shown, enabled collider under `under` (a path prefix).
+  // The screen box of every shown, enabled collider under `under` (a path prefix) that does
+  // something when pressed (a collider alone only keeps touches from what lies under it).
   std::vector<Placed> Pressables(const ScreenInfo& screen, const std::string& under = "/") {
     std::vector<Placed> out;
     const CameraView view = ViewOf(*Camera::main(), screen);
     for (BoxCollider2D* box : Shown<BoxCollider2D>()) {
       const GameObject* object = box->gameObject();
       if (!box->enabled() || object->Path().rfind(under, 0) != 0) continue;
+      bool answers = object->GetComponent<PressEvents>() != nullptr;
+      for (const auto& c : object->components())
+        answers = answers || dynamic_cast<const PointerHandler*>(c.get()) != nullptr;
+      if (!answers) continue;
       const Mat4 world = object->transform().WorldMatrix();
       float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
       for (float sx : {-0.5f, 0.5f})
@@ -168,6 +176,8 @@ TEST_F(SceneLayout, CardWallOpen) {
   ASSERT_TRUE(scene().FindPath("/World/Wall/Ani")->activeInHierarchy());
   ExpectFits("card wall open");
   ExpectOnScreen("card wall open", "/World/Wall/Ani/", 58);
+  Run({"call @CameraShake CameraShake.Card1Move", "wait 1.3"});
+  ExpectOnScreen("card wall in the fusion pose", "/World/Wall/Ani/", 58);
 }
 
 TEST_F(SceneLayout, SettingsOpen) {
@@ -177,10 +187,11 @@ TEST_F(SceneLayout, SettingsOpen) {
 }
 
 // The base form's two skills in the skill panel. Tall phone (scale 1), safe bottom at
-// screen y 2340 - 63 = 2277, canvas y -1107: the panel stands 364 above it, y -743 … -303,
-// x -504 … 504; its list is the lower 320 (-743 … -423), the two 180 cells 30 apart are
-// centred in it: x -195 and 15 (left edges), y -673 … -493, so screen y 1663 … 1843. The
-// close control's centre is 70 in from the panel's top-right corner: (434, -373).
+// screen y 2340 - 63 = 2277: the panel stands 344 above it, screen y 1703 … 1933, x 36 …
+// 1044; its list is the part left of the close control (x 36 … 894), the two 180 cells 30
+// apart are centred in it: left edges 270 and 480, screen y 1728 … 1908. The close control's
+// centre is 70 in from the panel's right edge, halfway up: (974, 1818). On every screen the
+// panel leaves the device's buttons clear.
 TEST_F(SceneLayout, SkillPanelWithTheBaseFormsSkills) {
   Run({"click /Canvas/OpenDevice", "wait 1", "press /World/Device/Img/Button", "release", "wait 3",
        "click /Canvas/SkillOpen", "wait 0.2"});
@@ -188,20 +199,28 @@ TEST_F(SceneLayout, SkillPanelWithTheBaseFormsSkills) {
   ASSERT_TRUE(list && list->activeInHierarchy());
   ASSERT_EQ(list->children().size(), 2u);
   const ScreenInfo& tall = kScreens[0].info;
-  const float left[2] = {345, 555};
+  const float left[2] = {270, 480};
   for (int i = 0; i < 2; ++i) {
     ScreenRect r;
     ASSERT_TRUE(ScreenRectOf(*list->Child(i), tall, &r));
     EXPECT_NEAR(r.x, left[i], 0.01f) << i;
-    EXPECT_NEAR(r.y, 1663, 0.01f) << i;
+    EXPECT_NEAR(r.y, 1728, 0.01f) << i;
     EXPECT_NEAR(r.width, 180, 0.01f) << i;
     EXPECT_NEAR(r.height, 180, 0.01f) << i;
   }
   ScreenRect close;
   ASSERT_TRUE(ScreenRectOf(*scene().FindPath("/Canvas/SkillPanel/Close"), tall, &close));
   EXPECT_NEAR(close.x, 914, 0.01f);
-  EXPECT_NEAR(close.y, 1483, 0.01f);
+  EXPECT_NEAR(close.y, 1758, 0.01f);
   ExpectFits("skill panel open", /*modal=*/true);
+  for (const Screen& s : kScreens) {
+    ScreenRect back;
+    ASSERT_TRUE(ScreenRectOf(*scene().FindPath("/Canvas/SkillPanel/Back"), s.info, &back));
+    for (const Placed& pressable : Pressables(s.info, "/World/Device/"))
+      EXPECT_FALSE(Overlap(back, pressable.rect))
+          << "on the " << s.name << " the skill panel " << Describe(back) << " covers "
+          << pressable.path << " " << Describe(pressable.rect);
+  }
 }
 
 // While a video plays only the video canvas answers: its skip control is in the safe area

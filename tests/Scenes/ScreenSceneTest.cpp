@@ -1,14 +1,16 @@
 // The default scene on a tall phone (with a notch and a home bar), a short phone and a tablet
 // (with small insets): at start, with the device open, with the ring open, with the card wall
 // open and with the settings open, everything a person can touch is on the screen and a touch
-// at its centre reaches it; the device, its lens, the figure and the subtitle line stand
-// where the scene puts them; and while a video plays only its skip control answers.
+// anywhere inside it reaches it; the device, its lens, the figure and the subtitle line stand
+// where the scene puts them; and while a video plays only its skip control answers. The same
+// on a phone on its side (with its notch at the left and the right).
 //
 // The camera rests at (0, 5) with orthographic size 10. By its fit rule a world unit is
 // min(width / 11.25, height / 20) pixels: 96 on 1080 x 2340, 64 on 720 x 1280, 102.4 on
-// 1536 x 2048, and world (0, 5) is the screen's centre.
+// 1536 x 2048, 54 on 2340 x 1080, and world (0, 5) is the screen's centre.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -46,7 +48,30 @@ const Phone kPhones[] = {
     {"ShortPhone", 720, 1280, {}, 64, {36, 22.67f, 441.33f, 80}},
     // Scale 16/15: centre (768 - 165.33, 48 + 100.27), 706.13 x 128.
     {"Tablet", 1536, 2048, {48, 0, 40, 0}, 102.4f, {249.6f, 84.27f, 706.13f, 128}},
+    // Scale 9/16: centre (1170 - 87.19, 52.88), 372.38 x 67.5.
+    {"OnItsSide", 2340, 1080, {0, 132, 63, 132}, 54, {896.63f, 19.13f, 372.38f, 67.5f}},
 };
+
+// Where a touch is tried inside a rectangle: its centre, and near each corner and each edge's
+// middle, a tenth of the way in.
+constexpr float kTried[] = {0.1f, 0.5f, 0.9f};
+
+// The point at (u, v) of a quad given by its corners (top-left, top-right, bottom-right,
+// bottom-left).
+Vec2 PointIn(const Vec2 c[4], float u, float v) {
+  const Vec2 top{c[0].x + u * (c[1].x - c[0].x), c[0].y + u * (c[1].y - c[0].y)};
+  const Vec2 bottom{c[3].x + u * (c[2].x - c[3].x), c[3].y + u * (c[2].y - c[3].y)};
+  return {top.x + v * (bottom.x - top.x), top.y + v * (bottom.y - top.y)};
+}
+
+// A collider that does something when pressed; one alone only keeps touches from what lies
+// under it.
+bool Answers(const GameObject& object) {
+  if (object.GetComponent<PressEvents>()) return true;
+  for (const auto& c : object.components())
+    if (dynamic_cast<const PointerHandler*>(c.get())) return true;
+  return false;
+}
 
 constexpr float kSlack = 0.5f;  // pixels of rounding
 
@@ -127,7 +152,7 @@ class ScreenScene : public test::DefaultScene, public ::testing::WithParamInterf
   }
 
   // Every control a person can use now and every pressable world object: on the screen,
-  // and a touch at its centre reaches it. `apart` is a part of the world out of play in this
+  // and a touch anywhere inside it reaches it. `apart` is a part of the world out of play in this
   // state, whose colliders are left out.
   void ExpectEverythingTouchable(const std::string& state, const std::string& apart = "") {
     std::vector<Selectable*> controls;
@@ -147,15 +172,19 @@ class ScreenScene : public test::DefaultScene, public ::testing::WithParamInterf
       ScreenRect rect;
       ScreenRectOf(*control->gameObject(), scene().screen(), &rect);
       ExpectInside(rect, what);
-      GameObject* hit = HitAt(Centre(corners));
-      EXPECT_EQ(ControlAt(hit), control) << what << " is covered by " << PathOf(hit);
+      for (float u : kTried)
+        for (float v : kTried) {
+          GameObject* hit = HitAt(PointIn(corners, u, v));
+          EXPECT_EQ(ControlAt(hit), control)
+              << what << " is covered at (" << u << ", " << v << ") by " << PathOf(hit);
+        }
       ++checked;
     }
     if (ColliderRaycasterState(scene()) != RaycasterState::On) return;
     ExpectCamera();  // the pixels below are worked out for the camera at rest
     for (BoxCollider2D* box : colliders) {
       GameObject* object = box->gameObject();
-      if (!apart.empty() && object->Path().starts_with(apart)) continue;
+      if (!Answers(*object) || (!apart.empty() && object->Path().starts_with(apart))) continue;
       const std::string what = state + ": " + object->Path();
       const Mat4 world = object->transform().WorldMatrix();
       Vec2 corners[4];
@@ -172,8 +201,12 @@ class ScreenScene : public test::DefaultScene, public ::testing::WithParamInterf
         top = std::min(top, c.y), bottom = std::max(bottom, c.y);
       }
       ExpectInside({left, top, right - left, bottom - top}, what);
-      GameObject* hit = HitAt(Centre(corners));
-      EXPECT_EQ(hit, object) << what << " is covered by " << PathOf(hit);
+      for (float u : kTried)
+        for (float v : kTried) {
+          GameObject* hit = HitAt(PointIn(corners, u, v));
+          EXPECT_EQ(hit, object)
+              << what << " is covered at (" << u << ", " << v << ") by " << PathOf(hit);
+        }
       ++checked;
     }
     EXPECT_GT(checked, 0) << state;
@@ -295,9 +328,12 @@ TEST_P(ScreenScene, WithTheCardWallOpen) {
        "click /World/Device/Huan/Icon1", "wait 3", "press /World/Device/Img/Button", "release",
        "wait 3", "press /World/Device/Img/Button", "release", "wait 2"});
   std::vector<BoxCollider2D*> colliders;
-  Gather(*scene().FindPath("/World/Wall"), colliders);
-  EXPECT_EQ(colliders.size(), 58u) << "every card of the roster is up";
-  // The cards are drawn over the device; only they and the controls answer.
+  Gather(*scene().FindPath("/World/Wall/Ani"), colliders);
+  const auto cardCount = std::count_if(colliders.begin(), colliders.end(),
+                                       [](BoxCollider2D* box) { return Answers(*box->gameObject()); });
+  EXPECT_EQ(cardCount, 58) << "every card of the roster is up";
+  // The wall's backdrop hides the device and takes the touches between the cards; only the
+  // cards and the controls answer.
   ExpectEverythingTouchable("wall open", "/World/Device");
 
   // The snapshot names each card's layer and picture.

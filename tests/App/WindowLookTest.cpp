@@ -1,0 +1,207 @@
+// What a person sees of the states that are not the device itself, drawn by the window on
+// SDL's offscreen driver and read region by region against the pictures' own files: the
+// settings sheet (its rows' names as glyphs, the loop switch in both states, nothing of the
+// scene through it), the subtitle on its plate, and the card wall over the hidden device.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "Engine/Backends/Gl/ImageFile.h"
+#include "tests/App/RunApp.h"
+#include "tests/Support/Screenshot.h"
+#include "tests/Support/TempDir.h"
+
+namespace {
+
+using eng::RgbaImage;
+using eng::test::Item;
+using eng::test::LoadShot;
+using eng::test::PictureMatch;
+using eng::test::ResourceFile;
+using eng::test::Shot;
+using nlohmann::json;
+
+struct Box {
+  int x, y, width, height;
+};
+
+Box BoxOf(const json& item) {
+  const json& r = item["rect"];
+  return {static_cast<int>(r["x"].get<double>()), static_cast<int>(r["y"].get<double>()),
+          static_cast<int>(r["width"].get<double>()), static_cast<int>(r["height"].get<double>())};
+}
+
+int Luma(const RgbaImage::Pixel& p) { return (p.r * 3 + p.g * 6 + p.b) / 10; }
+
+// How many of the box's pixels pass `test`, and how many it has on the screen.
+template <class Test>
+std::pair<int, int> Count(const Shot& shot, const Box& box, Test test) {
+  int passed = 0, all = 0;
+  for (int y = std::max(0, box.y); y < std::min(shot.picture.height, box.y + box.height); ++y)
+    for (int x = std::max(0, box.x); x < std::min(shot.picture.width, box.x + box.width); ++x) {
+      ++all;
+      if (test(shot.picture.At(x, y))) ++passed;
+    }
+  return {passed, all};
+}
+
+class WindowLook : public ::testing::Test {
+ protected:
+  // Plays the script in a window of `screen`; false (and the test skipped) without GL.
+  bool Play(const std::string& screen, const std::string& script) {
+    const auto file = dir.Write("run-" + screen + ".txt", script);
+    const eng::test::AppResult r = eng::test::RunApp(
+        "--script '" + file.string() + "' --screen " + screen +
+            " --resources " RISEEYE_RESOURCE_DIR " --data-dir '" +
+            (dir.path() / ("data-" + screen)).string() + "'",
+        "SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0");
+    EXPECT_EQ(r.status, 0) << r.out;
+    if (r.out.find("running headless instead") != std::string::npos) {
+      ADD_FAILURE() << "no GL ES 2 context here: " << r.out;
+      return false;
+    }
+    return r.status == 0;
+  }
+  std::string Shot(const std::string& name) const { return (dir.path() / name).string(); }
+
+  eng::test::TempDir dir;
+};
+
+// Each row's name is text on the opaque sheet: in its box, glyph pixels (near white) and the
+// sheet's own colour between them, nothing of the picture behind the sheet.
+void ExpectLabelsOnTheSheet(const eng::test::Shot& shot, const std::string& where) {
+  const json* sheet = Item(shot, "/Canvas/Settings/Panel", "image");
+  ASSERT_NE(sheet, nullptr) << where;
+  const char* labels[] = {"/Canvas/Settings/Panel/Title",
+                          "/Canvas/Settings/Panel/BackgroundLabel",
+                          "/Canvas/Settings/Panel/VolumeLabel",
+                          "/Canvas/Settings/Panel/Music/Title",
+                          "/Canvas/Settings/Panel/Music/LoopLabel",
+                          "/Canvas/Settings/SizePanel/DeviceSizeLabel",
+                          "/Canvas/Settings/SizePanel/FigureSizeLabel",
+                          "/Canvas/Settings/Panel/LinkLabel",
+                          "/Canvas/Settings/Panel/VideoModeForgetLabel",
+                          "/Canvas/Settings/Panel/Music/NightPatrol/Label"};
+  for (const char* path : labels) {
+    const json* label = Item(shot, path, "text");
+    ASSERT_NE(label, nullptr) << where << path;
+    EXPECT_FALSE((*label)["text"].get<std::string>().empty()) << where << path;
+    const auto [glyph, all] =
+        Count(shot, BoxOf(*label), [](const RgbaImage::Pixel& p) { return Luma(p) > 200; });
+    EXPECT_GT(glyph, all / 50) << where << path << ": no glyphs where the name is";
+    EXPECT_LT(glyph, all / 2) << where << path << ": a bright block, not letters";
+  }
+  // A strip of the sheet left of the rows' glyphs, under the title: the sheet's colour only.
+  const Box box = BoxOf(*sheet);
+  const Box margin{box.x + 2, box.y + box.height / 3, std::max(1, box.width / 120), box.height / 3};
+  const auto [plain, all] = Count(shot, margin, [](const RgbaImage::Pixel& p) {
+    return std::abs(p.r - 19) < 6 && std::abs(p.g - 22) < 6 && std::abs(p.b - 33) < 6;
+  });
+  EXPECT_EQ(plain, all) << where << ": the sheet is not opaque";
+}
+
+TEST_F(WindowLook, TheSettingsSheetNamesEveryRowAndItsSwitchShowsBothStates) {
+  const std::string script = "wait 0.5\n"
+                             "toggle /Canvas/SettingsButton on\n"
+                             "wait 0.3\n"
+                             "toggle /Canvas/Settings/Panel/Music/Loop on\n"
+                             "wait 0.1\n"
+                             "snapshot " + Shot("on.png") + "\n"
+                             "toggle /Canvas/Settings/Panel/Music/Loop off\n"
+                             "wait 0.1\n"
+                             "snapshot " + Shot("off.png") + "\n";
+  ASSERT_TRUE(Play("720x1280", script));
+  const eng::test::Shot on = LoadShot(Shot("on.png")), off = LoadShot(Shot("off.png"));
+  ExpectLabelsOnTheSheet(on, "720x1280: ");
+
+  // On, the lit switch covers the grey one; off, only the grey one shows, each as its file.
+  const struct {
+    const eng::test::Shot& shot;
+    const char* object;
+    bool drawn;
+  } parts[] = {
+      {on, "/Canvas/Settings/Panel/Music/Loop/Check", true},
+      {off, "/Canvas/Settings/Panel/Music/Loop", true},
+      {off, "/Canvas/Settings/Panel/Music/Loop/Check", false},
+  };
+  for (const auto& part : parts) {
+    const json* item = Item(part.shot, part.object, "image");
+    if (!part.drawn) {
+      EXPECT_EQ(item, nullptr) << part.object;
+      continue;
+    }
+    ASSERT_NE(item, nullptr) << part.object;
+    int samples = 0;
+    EXPECT_GT(PictureMatch(part.shot, *item, ResourceFile(*item), &samples), 0.9) << part.object;
+    EXPECT_GT(samples, 20) << part.object;
+  }
+  // A slider's handle is round: its box's corners show the track or the sheet, not the knob.
+  const json* handle = Item(on, "/Canvas/Settings/Panel/VolumeSlider/Handle", "image");
+  ASSERT_NE(handle, nullptr);
+  const Box h = BoxOf(*handle);
+  const auto [white, all] = Count(on, {h.x, h.y, h.width / 6, h.height / 6},
+                                  [](const RgbaImage::Pixel& p) { return Luma(p) > 200; });
+  EXPECT_EQ(white, 0) << "of " << all;
+}
+
+TEST_F(WindowLook, OnAPhoneOnItsSideTheSheetNamesEveryRow) {
+  ASSERT_TRUE(Play("2340x1080", "wait 0.5\ntoggle /Canvas/SettingsButton on\nwait 0.3\nsnapshot " +
+                                    Shot("side.png") + "\n"));
+  ExpectLabelsOnTheSheet(LoadShot(Shot("side.png")), "2340x1080: ");
+}
+
+// Over the lit sky of the start screen, the subtitle's box shows its plate's dark and the
+// white of its glyphs, little in between (the glyphs' own edges).
+TEST_F(WindowLook, TheSubtitleStandsOnItsPlate) {
+  ASSERT_TRUE(Play("720x1280", "wait 0.5\nclick /Canvas/Voice\nwait 0.3\nsnapshot " +
+                                   Shot("subtitle.png") + "\n"));
+  const eng::test::Shot shot = LoadShot(Shot("subtitle.png"));
+  const json* line = Item(shot, "/Canvas/Subtitle", "text");
+  ASSERT_NE(line, nullptr);
+  ASSERT_NE(Item(shot, "/Canvas/CloseTip/Plate", "image"), nullptr);
+  const Box box = BoxOf(*line);
+  const auto [dark, all] =
+      Count(shot, box, [](const RgbaImage::Pixel& p) { return Luma(p) < 70; });
+  const auto [white, ignored] =
+      Count(shot, box, [](const RgbaImage::Pixel& p) { return Luma(p) > 220; });
+  EXPECT_GT(white, all / 100) << "the words";
+  EXPECT_GT(dark + white, all * 9 / 10) << dark << " dark and " << white << " white of " << all;
+}
+
+// With the wall open the device is behind the wall's backdrop: where the lens is drawn and no
+// card lies, the screen shows the backdrop's dark blue, not the lens's light.
+TEST_F(WindowLook, TheOpenWallHidesTheDevice) {
+  const std::string script =
+      "click /Canvas/OpenDevice\nwait 1\nclick /Canvas/RingOpen\nwait 0.5\n"
+      "click /World/Device/Huan/Icon1\nwait 3\npress /World/Device/Img/Button\nrelease\n"
+      "wait 3\npress /World/Device/Img/Button\nrelease\nwait 1.5\nsnapshot " +
+      Shot("wall.png") + "\n";
+  ASSERT_TRUE(Play("720x1280", script));
+  const eng::test::Shot shot = LoadShot(Shot("wall.png"));
+  const json* lens = Item(shot, "/World/Device/Img/Lens", "mesh");
+  ASSERT_NE(lens, nullptr) << "the lens is still there, behind";
+  std::vector<Box> cards;
+  for (const json& item : shot.items)
+    if (item.value("object", "").rfind("/World/Wall/Ani/Group", 0) == 0) cards.push_back(BoxOf(item));
+  ASSERT_EQ(cards.size(), 58u);
+  const Box l = BoxOf(*lens);
+  int seen = 0, hidden = 0;
+  for (int y = l.y; y < l.y + l.height; y += 3)
+    for (int x = l.x; x < l.x + l.width; x += 3) {
+      const bool underCard = std::any_of(cards.begin(), cards.end(), [&](const Box& c) {
+        return x >= c.x - 2 && x < c.x + c.width + 2 && y >= c.y - 2 && y < c.y + c.height + 2;
+      });
+      if (underCard || x < 0 || y < 0 || x >= shot.picture.width || y >= shot.picture.height)
+        continue;
+      ++seen;
+      const RgbaImage::Pixel p = shot.picture.At(x, y);
+      if (p.r < 40 && p.g < 40 && p.b < 90) ++hidden;
+    }
+  EXPECT_GT(seen, 50);
+  EXPECT_EQ(hidden, seen) << "the lens shows between the cards";
+}
+
+}  // namespace
