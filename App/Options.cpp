@@ -97,13 +97,16 @@ ParseResult ParseOptions(int argc, char** argv, Options& o, std::string* error) 
   }
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    // No option takes an empty value: an empty file name, folder or number is a mistake, and
+    // read as "none" it would quietly do something else than asked.
     auto value = [&](std::string& out) {
       if (i + 1 >= argc) {
         *error = arg + " needs a value";
         return false;
       }
       out = argv[++i];
-      return true;
+      if (out.empty()) *error = arg + " needs a value, not an empty one";
+      return !out.empty();
     };
     std::string v;
     long long n = 0;
@@ -197,6 +200,16 @@ ParseResult ParseOptions(int argc, char** argv, Options& o, std::string* error) 
     *error = "--screenshot needs --frames N (the frame to take)";
     return ParseResult::Error;
   }
+  // A data folder that is a file (or a device) would fail every save of the run; a missing
+  // one is made at the first save.
+  using Type = std::filesystem::file_type;
+  std::error_code ec;
+  const Type dataDir = std::filesystem::status(o.session.dataDir, ec).type();
+  if (!o.session.dataDir.empty() && dataDir != Type::not_found && dataDir != Type::directory &&
+      dataDir != Type::none && dataDir != Type::unknown) {
+    *error = "--data-dir " + o.session.dataDir.string() + ": not a folder";
+    return ParseResult::Error;
+  }
   if (o.headless) PlayDemoWhenNoScript(o);
   return ParseResult::Run;
 }
@@ -207,6 +220,7 @@ void UseWindowDefaults(Options& o) {
 
 void PlayDemoWhenNoScript(Options& o) {
   if (!o.script.empty() || o.frames > 0 || !o.record.empty()) return;
+  o.scratchDataDir = o.session.dataDir.empty();
   o.script = (std::filesystem::path(o.session.scene).parent_path() / "demo.txt").string();
   if (!o.traceGiven) o.trace = "-";
   if (!o.formatGiven) o.traceFormat = eng::TraceFormat::Text;

@@ -27,6 +27,9 @@ struct Options {
   std::string timeline;  // an SVG picture of the run, written when it ends; empty: none
   // What the trace carries beyond its events; --timeline turns on what the picture needs.
   eng::TraceOptions traceOptions;
+  // The headless demo plays against a scratch data folder unless --data-dir names one, so it
+  // never changes a person's saved settings.
+  bool scratchDataDir = false;
   // `riseeye timeline TRACE SVG`: draws a saved JSON-lines trace ("-": standard input).
   std::string drawTrace, drawSvg;
 };
@@ -37,7 +40,8 @@ enum class ParseResult { Run, Draw, Help, Error };
 // trace on standard output; a window with no script is played by a person. "timeline TRACE
 // SVG" as the first words draws a saved trace instead.
 ParseResult ParseOptions(int argc, char** argv, Options& options, std::string* error);
-// Turns `options` into the headless demo's, where no script was given.
+// Turns `options` into the headless demo's, where no script was given: the demo script, a
+// readable trace on standard output, and a scratch data folder unless one was given.
 void PlayDemoWhenNoScript(Options& options);
 // A window a person plays (no script, no recording) prepares a video in no extra frames, so
 // its first picture comes within two frames of the play, unless --prepare-frames says

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "App/Options.h"
@@ -18,6 +19,7 @@
 #include "Engine/Session/InputRecorder.h"
 #include "Engine/Session/ScriptRunner.h"
 #include "Engine/Session/TraceWriter.h"
+#include "Engine/Storage/ScratchFolder.h"
 #include "Timeline/TimelineBuilder.h"
 #include "Timeline/TimelineSvg.h"
 
@@ -115,6 +117,15 @@ std::unique_ptr<eng::SdlPlatform> OpenWindow(riseeye::Options& options) {
 
 int Run(riseeye::Options& options) {
   std::unique_ptr<eng::SdlPlatform> window = OpenWindow(options);
+  std::optional<eng::ScratchFolder> scratch;
+  if (options.scratchDataDir) {
+    scratch.emplace("riseeye-demo");
+    if (scratch->path().empty()) {
+      std::cerr << "riseeye: " << scratch->error() << '\n';
+      return 2;
+    }
+    options.session.dataDir = scratch->path();
+  }
 
   std::ofstream traceFile;
   std::ostream* traceOut = nullptr;

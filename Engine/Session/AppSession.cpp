@@ -37,7 +37,8 @@ bool AppSession::Start(const SessionOptions& options, Platform& platform, std::s
   SetResources(&resources_);
   SetDataFolder(options_.dataDir.empty() ? DefaultDataFolder() : options_.dataDir);
   RemoveStaleTemporaryFiles(DataFolder());
-  SetAssetsRoot(std::filesystem::absolute(options_.scene).parent_path().parent_path());
+  std::error_code ec;
+  SetAssetsRoot(std::filesystem::absolute(options_.scene, ec).parent_path().parent_path());
   VideoPlayer::SetDefaultPrepareFrames(options_.prepareFrames);
   return LoadScene(error);
 }

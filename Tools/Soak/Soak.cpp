@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 
 #include "Engine/Backends/Headless/HeadlessSession.h"
 #include "Engine/Core/GameObject.h"
 #include "Engine/Core/Scene.h"
+#include "Engine/Storage/ScratchFolder.h"
 #include "Tools/Soak/SceneControls.h"
 
 namespace soak {
@@ -23,31 +25,6 @@ using WallClock = std::chrono::steady_clock;
 double SecondsSince(WallClock::time_point start) {
   return std::chrono::duration<double>(WallClock::now() - start).count();
 }
-
-// A data folder of the run's own, so that a soak never touches the user's settings.
-class ScratchFolder {
- public:
-  ScratchFolder(const std::filesystem::path& given, uint64_t seed) {
-    if (!given.empty()) {
-      path_ = given;
-      return;
-    }
-    std::error_code ec;
-    path_ = std::filesystem::temp_directory_path(ec) /
-            ("riseeye-soak-" + std::to_string(::getpid()) + "-" + std::to_string(seed));
-    std::filesystem::create_directories(path_, ec);
-    owned_ = true;
-  }
-  ~ScratchFolder() {
-    std::error_code ec;
-    if (owned_) std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-  bool owned_ = false;
-};
 
 std::string Join(const std::vector<std::string>& items) {
   std::string out;
@@ -68,9 +45,18 @@ SoakReport RunSoak(const SoakOptions& options) {
   SoakReport report;
   report.seed = options.session.seed;
   const WallClock::time_point start = WallClock::now();
-  const ScratchFolder data(options.session.dataDir, options.session.seed);
+  // A data folder of the run's own unless one is given, so that a soak never touches the
+  // user's settings.
+  std::optional<eng::ScratchFolder> scratch;
   eng::SessionOptions sessionOptions = options.session;
-  sessionOptions.dataDir = data.path();
+  if (sessionOptions.dataDir.empty()) {
+    scratch.emplace("riseeye-soak");
+    if (scratch->path().empty()) {
+      report.failures.push_back("the app did not start: " + scratch->error());
+      return report;
+    }
+    sessionOptions.dataDir = scratch->path();
+  }
 
   RunWatch watch(options.map.deviceButton);
   eng::HeadlessSession session;

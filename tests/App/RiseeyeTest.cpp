@@ -103,6 +103,51 @@ TEST_F(Riseeye, BadInputStopsWithOneMessageAndStatusTwo) {
   }
 }
 
+TEST_F(Riseeye, EveryOptionsBadValueGetsOneMessageAndStatusTwo) {
+  // An empty value is never read as "none": `--scene ""` once aborted the app.
+  for (const char* option :
+       {"--scene", "--resources", "--data-dir", "--seed", "--fps", "--prepare-frames", "--script",
+        "--record", "--trace", "--trace-format", "--screen", "--frames", "--screenshot",
+        "--timeline", "--trace-material", "--trace-watch"}) {
+    const Result r = RunApp("--headless " + std::string(option) + " ''");
+    EXPECT_EQ(r.status, 2) << option << "\n" << r.out;
+    EXPECT_EQ(r.out, "riseeye: " + std::string(option) +
+                         " needs a value, not an empty one\n(see riseeye --help)\n");
+  }
+  const auto file = dir.Write("a-file", "");
+  for (const std::string& folder : {file.string(), std::string("/dev/null")}) {
+    const Result r = RunApp("--headless --frames 1 --data-dir '" + folder + "'");
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_EQ(r.out, "riseeye: --data-dir " + folder + ": not a folder\n(see riseeye --help)\n");
+  }
+}
+
+TEST_F(Riseeye, TheDemoNeverChangesAPersonsSavedSettings) {
+  const std::string settings =
+      R"({"values": {"GameVolume": {"float": 0.25}, "ScaleSliderA": {"float": 0.9}, )"
+      R"("LoopToggleState": {"int": 1}}, "version": 1})";
+  const auto prefs = dir.Write("home/.local/share/riseeye/prefs.json", settings);
+  const std::string person = "HOME='" + (dir.path() / "home").string() + "' XDG_DATA_HOME=";
+  const std::string resources = "--resources " RISEEYE_RESOURCE_DIR;
+  // With no display or --headless, and no script: the demo, which saves settings as it plays.
+  for (const std::string& args : {"--headless " + resources, resources}) {
+    const Result demo =
+        RunApp(args, "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + person);
+    ASSERT_EQ(demo.status, 0) << demo.out.substr(0, 2000);
+    EXPECT_NE(demo.out.find("write prefs.json"), std::string::npos);
+    std::ifstream in(prefs);
+    const std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(after, settings) << args;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(prefs.parent_path()),
+                            std::filesystem::directory_iterator()),
+              1);
+  }
+  // A data folder asked for is the one it plays against.
+  const auto given = dir.path() / "given";
+  ASSERT_EQ(RunApp("--headless " + resources + " --data-dir '" + given.string() + "'").status, 0);
+  EXPECT_TRUE(std::filesystem::is_regular_file(given / "prefs.json"));
+}
+
 TEST_F(Riseeye, HelpNamesEveryOption) {
   const Result r = RunApp("--help");
   EXPECT_EQ(r.status, 0);
