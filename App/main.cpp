@@ -19,6 +19,7 @@
 #include "Engine/Session/InputRecorder.h"
 #include "Engine/Session/ScriptRunner.h"
 #include "Engine/Session/TraceWriter.h"
+#include "Engine/Storage/OutputFile.h"
 #include "Engine/Storage/ScratchFolder.h"
 #include "Timeline/TimelineBuilder.h"
 #include "Timeline/TimelineSvg.h"
@@ -60,20 +61,27 @@ bool OpenInput(const char* what, const std::string& name, std::ifstream& file,
   return true;
 }
 
-bool OpenPicture(const std::string& name, std::ofstream& file) {
-  file.open(name, std::ios::binary | std::ios::trunc);
-  if (!file) std::cerr << "riseeye: cannot write the timeline to " << name << '\n';
-  return static_cast<bool>(file);
+// Every output follows the rule of eng::OutputFile; `what` names it in the messages.
+bool OpenOutput(const char* what, const std::string& name, eng::OutputFile& file) {
+  std::string why;
+  if (file.Open(name, &why)) return true;
+  std::cerr << "riseeye: cannot write the " << what << " to " << name << ": " << why << '\n';
+  return false;
+}
+
+bool CommitOutput(const char* what, const std::string& name, eng::OutputFile& file) {
+  std::string why;
+  if (file.Commit(&why)) return true;
+  std::cerr << "riseeye: cannot write the " << what << " to " << name << ": " << why << '\n';
+  return false;
 }
 
 bool WritePicture(const timeline::Timeline& t, const std::string& title, const std::string& name,
-                  std::ofstream& file) {
+                  eng::OutputFile& file) {
   timeline::SvgOptions options;
   options.title = title;
-  timeline::WriteSvg(t, options, file);
-  file.flush();
-  if (!file) std::cerr << "riseeye: cannot write the timeline to " << name << '\n';
-  return static_cast<bool>(file);
+  timeline::WriteSvg(t, options, file.stream());
+  return CommitOutput("timeline", name, file);
 }
 
 // riseeye timeline TRACE SVG
@@ -88,8 +96,8 @@ int DrawSavedTrace(const riseeye::Options& options) {
     std::cerr << "riseeye: " << error << '\n';
     return 2;
   }
-  std::ofstream svg;
-  if (!OpenPicture(options.drawSvg, svg)) return 2;
+  eng::OutputFile svg;
+  if (!OpenOutput("timeline", options.drawSvg, svg)) return 2;
   return WritePicture(t, "riseeye timeline of " + name, options.drawSvg, svg) ? 0 : 2;
 }
 
@@ -115,6 +123,15 @@ std::unique_ptr<eng::SdlPlatform> OpenWindow(riseeye::Options& options) {
   return nullptr;
 }
 
+// A headless run draws nothing, so a screenshot there is its draw list alone.
+void SayWhyNoPicture(const std::string& screenshot) {
+  std::filesystem::path json = screenshot;
+  if (json.extension() != ".png") return;
+  json.replace_extension(".json");
+  std::cerr << "riseeye: no picture written to " << screenshot
+            << ": a headless run draws nothing; its draw list is in " << json.string() << '\n';
+}
+
 int Run(riseeye::Options& options) {
   std::unique_ptr<eng::SdlPlatform> window = OpenWindow(options);
   std::optional<eng::ScratchFolder> scratch;
@@ -127,17 +144,11 @@ int Run(riseeye::Options& options) {
     options.session.dataDir = scratch->path();
   }
 
-  std::ofstream traceFile;
+  eng::OutputFile traceFile;
   std::ostream* traceOut = nullptr;
-  if (options.trace == "-")
-    traceOut = &std::cout;
-  else if (!options.trace.empty()) {
-    traceFile.open(options.trace, std::ios::binary | std::ios::trunc);
-    if (!traceFile) {
-      std::cerr << "riseeye: cannot write the trace to " << options.trace << '\n';
-      return 2;
-    }
-    traceOut = &traceFile;
+  if (!options.trace.empty()) {
+    if (!OpenOutput("trace", options.trace, traceFile)) return 2;
+    traceOut = &traceFile.stream();
   }
   // A watch that cannot work stops the run before it starts.
   for (const std::string& target : options.traceOptions.watches) {
@@ -150,10 +161,10 @@ int Run(riseeye::Options& options) {
   eng::Trace::SetOptions(options.traceOptions);
   // The timeline is drawn from the trace's events as they are written; with no --trace they
   // are written nowhere.
-  std::ofstream timelineFile;
+  eng::OutputFile timelineFile;
   std::ostream nowhere(nullptr);
   if (!options.timeline.empty()) {
-    if (!OpenPicture(options.timeline, timelineFile)) return 2;
+    if (!OpenOutput("timeline", options.timeline, timelineFile)) return 2;
     if (!traceOut) traceOut = &nowhere;
   }
   std::unique_ptr<eng::TraceWriter> writer;
@@ -172,16 +183,12 @@ int Run(riseeye::Options& options) {
   std::istream* script = nullptr;
   if (!options.script.empty() && !OpenInput("script", options.script, scriptFile, script)) return 2;
 
-  std::ofstream recordFile;
+  eng::OutputFile recordFile;
   std::unique_ptr<eng::InputRecorder> recorder;
   if (!options.record.empty()) {
-    recordFile.open(options.record, std::ios::binary | std::ios::trunc);
-    if (!recordFile) {
-      std::cerr << "riseeye: cannot write the recording to " << options.record << '\n';
-      return 2;
-    }
+    if (!OpenOutput("recording", options.record, recordFile)) return 2;
     const eng::ScreenInfo screen = window ? window->screen() : options.screen;
-    recorder = std::make_unique<eng::InputRecorder>(recordFile, screen.width, screen.height,
+    recorder = std::make_unique<eng::InputRecorder>(recordFile.stream(), screen.width, screen.height,
                                                     options.session.fps);
   }
 
@@ -191,6 +198,8 @@ int Run(riseeye::Options& options) {
   std::string error;
   if (!session.Start(options.session, platform, &error)) {
     std::cerr << "riseeye: " << error << '\n';
+    // What the trace holds says how far the start got.
+    if (!options.trace.empty()) CommitOutput("trace", options.trace, traceFile);
     return 2;
   }
   session.AttachRecorder(recorder.get());
@@ -206,28 +215,32 @@ int Run(riseeye::Options& options) {
   }
   session.AttachScript(nullptr);
   session.AttachRecorder(nullptr);
-  if (recorder && !recorder->Finish()) {
-    std::cerr << "riseeye: cannot write the recording to " << options.record << '\n';
-    session.Shutdown();
-    return 2;
-  }
+  // Each output is finished (or reported) whatever happened to the others.
+  bool written = true;
+  // A failed write of the recording is the stream's, which the commit reports.
+  if (recorder && !(recorder->Finish(), CommitOutput("recording", options.record, recordFile)))
+    written = false;
   if (!options.screenshot.empty() && !session.Snapshot(options.screenshot, &error)) {
     std::cerr << "riseeye: " << error << '\n';
-    session.Shutdown();
-    return 2;
+    written = false;
+  } else if (!options.screenshot.empty() && !window) {
+    SayWhyNoPicture(options.screenshot);
   }
   session.Shutdown();
+  writer.reset();
+  if (!options.trace.empty() && !CommitOutput("trace", options.trace, traceFile))
+    written = false;
   // Drawn even when the script failed: the picture shows how far it got.
   if (!options.timeline.empty() &&
       !WritePicture(timelineRows.Finish(),
                     "riseeye timeline of " + (script ? options.script : std::string("the run")),
                     options.timeline, timelineFile))
-    return 2;
+    written = false;
   if (runner.failed()) {
     std::cerr << "riseeye: " << runner.error() << '\n';
     return 2;
   }
-  return 0;
+  return written ? 0 : 2;
 }
 
 }  // namespace

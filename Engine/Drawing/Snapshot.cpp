@@ -7,6 +7,7 @@
 #include "Engine/Resources/AssetCodec.h"
 #include "Engine/Storage/AtomicFile.h"
 #include "Engine/Storage/DataFolder.h"
+#include "Engine/Storage/OutputFile.h"
 #include "Engine/UI/Graphics.h"
 #include "Engine/Video/VideoPlayer.h"
 
@@ -91,9 +92,13 @@ bool WriteSnapshot(const DrawList& list, const std::filesystem::path& file, std:
   // Text that is not valid UTF-8 is written with replacement characters instead of failing.
   const std::string text =
       SnapshotJson(list).dump(1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-  if (WriteFileAtomically(file, text)) return true;
-  if (error) *error = "could not write the snapshot " + DisplayPath(file);
-  return false;
+  std::string why;
+  if (!WriteOutput(file, text, &why)) {
+    if (error) *error = "could not write the snapshot " + DisplayPath(file) + ": " + why;
+    return false;
+  }
+  if (file != "-") TraceFileWrite(file, text.size());
+  return true;
 }
 
 }  // namespace eng

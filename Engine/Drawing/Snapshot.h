@@ -24,8 +24,8 @@ namespace eng {
 
 nlohmann::json SnapshotJson(const DrawList& list);
 
-// Writes the snapshot (one JSON document, indented) atomically. False when the file could
-// not be written: the reason is logged, and `error` (when given) names the file.
+// Writes the snapshot (one JSON document, indented) by the output rule (OutputFile.h). False
+// when the file could not be written: `error` (when given) names the file and says why.
 bool WriteSnapshot(const DrawList& list, const std::filesystem::path& file, std::string* error);
 
 const char* DrawKindName(DrawKind kind);

@@ -11,6 +11,7 @@
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Trace.h"
 #include "Engine/Storage/DataFolder.h"
+#include "Engine/Storage/TemporaryFile.h"
 
 namespace eng {
 
@@ -23,50 +24,10 @@ void TraceFile(const char* op, const fs::path& file, size_t bytes) {
   Trace::Emit("file", {{"op", op}, {"path", RelativeToDataFolder(file)}, {"bytes", bytes}});
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      if (written == 0) errno = EIO;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<size_t>(written));
-  }
-  return true;
-}
-
-// Unique per process and per write, so two instances of the app saving at once each rename
-// a whole file of their own instead of writing into one temporary file together.
-int CreateTemporaryBeside(const fs::path& file, fs::path* temporary) {
-  static unsigned serial = 0;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    *temporary = file;
-    *temporary += ".tmp." + std::to_string(::getpid()) + "." + std::to_string(++serial);
-    const int fd = ::open(temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  errno = EEXIST;
-  return -1;
-}
-
-// Makes the rename itself survive a power cut. Best effort: not every file system can sync a
-// folder, and the new file is already complete either way.
-void SyncFolder(const fs::path& folder) {
-  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  (void)::fsync(fd);
-  ::close(fd);
-}
 }  // namespace
 
 bool WriteFileAtomically(const fs::path& file, std::string_view bytes) {
-  fs::path temporary;
   const auto fail = [&](const std::string& why) {
-    if (!temporary.empty()) {
-      std::error_code ignored;
-      fs::remove(temporary, ignored);
-    }
     Log::Error("Could not write " + DisplayPath(file) + ": " + why);
     return false;
   };
@@ -77,31 +38,15 @@ bool WriteFileAtomically(const fs::path& file, std::string_view bytes) {
     fs::create_directories(folder, ec);
     if (ec) return fail("cannot create the folder (" + ec.message() + ")");
   }
-  const int fd = CreateTemporaryBeside(file, &temporary);
-  if (fd < 0) {
-    const int error = errno;
-    temporary.clear();
-    return fail("cannot create a temporary file (" + ErrorText(error) + ")");
-  }
-  bool written = WriteAll(fd, bytes);
-  int error = errno;
-  // EINVAL: this kind of file cannot be synced at all, which is no reason to lose the write.
-  if (written && ::fsync(fd) != 0 && errno != EINVAL) {
-    written = false;
-    error = errno;
-  }
-  if (::close(fd) != 0 && written) {
-    written = false;
-    error = errno;
-  }
-  if (!written) return fail("cannot write the temporary file (" + ErrorText(error) + ")");
-  if (::rename(temporary.c_str(), file.c_str()) != 0) {
-    return fail("cannot replace the file (" + ErrorText(errno) + ")");
-  }
-  SyncFolder(folder);
+  TemporaryFile temporary;
+  std::string why;
+  if (!temporary.Create(file, &why) || !temporary.Write(bytes, &why) || !temporary.Commit(&why))
+    return fail(why);
   TraceFile("write", file, bytes.size());
   return true;
 }
+
+void TraceFileWrite(const fs::path& file, size_t bytes) { TraceFile("write", file, bytes); }
 
 FileRead ReadFileCapped(const fs::path& file, size_t maxBytes) {
   FileRead result = ReadRegularFile(file, maxBytes);

@@ -18,6 +18,9 @@ namespace eng {
 // left as it was, an error naming the file is logged, and the result is false.
 bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes);
 
+// The trace event of a write made elsewhere (an output), as this unit's own writes have it.
+void TraceFileWrite(const std::filesystem::path& file, size_t bytes);
+
 // ReadRegularFile for a file of the data folder, traced when read. Logs nothing: the caller
 // knows what a missing or bad file means to it.
 FileRead ReadFileCapped(const std::filesystem::path& file, size_t maxBytes);

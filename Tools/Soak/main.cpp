@@ -8,10 +8,10 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <string>
 
+#include "Engine/Storage/OutputFile.h"
 #include "Tools/Soak/Soak.h"
 
 namespace {
@@ -59,7 +59,8 @@ int main(int argc, char** argv) {
   options.session.resources = RISEEYE_DEFAULT_RESOURCES;
   std::string map = RISEEYE_DEFAULT_SCENE_MAP;
   bool quiet = false;
-  std::ofstream commands;
+  eng::OutputFile commands;
+  std::string commandsFile;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help") {
@@ -95,12 +96,13 @@ int main(int argc, char** argv) {
     else if (arg == "--data-dir")
       options.session.dataDir = value;
     else if (arg == "--commands") {
-      commands.open(value, std::ios::binary | std::ios::trunc);
-      if (!commands) {
-        std::cerr << "soak: cannot write the commands to " << value << "\n";
+      std::string why;
+      if (!commands.Open(value, &why)) {
+        std::cerr << "soak: cannot write the commands to " << value << ": " << why << "\n";
         return 2;
       }
-      options.commands = &commands;
+      commandsFile = value;
+      options.commands = &commands.stream();
     } else {
       std::cerr << "soak: unknown option " << arg << "\n" << kUsage;
       return 2;
@@ -118,5 +120,10 @@ int main(int argc, char** argv) {
   if (!quiet) options.progress = &std::cerr;
   const soak::SoakReport report = soak::RunSoak(options);
   soak::WriteReport(report, std::cout);
+  std::string why;
+  if (options.commands && !commands.Commit(&why)) {
+    std::cerr << "soak: cannot write the commands to " << commandsFile << ": " << why << "\n";
+    return 2;
+  }
   return report.passed() ? 0 : 1;
 }

@@ -2,12 +2,14 @@
 // and bad input stopping the app with one message and exit status 2.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -146,6 +148,82 @@ TEST_F(Riseeye, TheDemoNeverChangesAPersonsSavedSettings) {
   const auto given = dir.path() / "given";
   ASSERT_EQ(RunApp("--headless " + resources + " --data-dir '" + given.string() + "'").status, 0);
   EXPECT_TRUE(std::filesystem::is_regular_file(given / "prefs.json"));
+}
+
+// Every output is written by one rule: a regular file or a new name replaced whole, a link
+// followed, anything else refused with one message and status 2; a write that fails too.
+TEST_F(Riseeye, EveryOutputIsWrittenWholeOrRefusedWithStatusTwo) {
+  const auto script = dir.Write("s.txt", "frames 2\n");
+  const auto trace = dir.Write("t.jsonl", "{\"ev\":\"mark\",\"t\":0,\"frame\":0,\"text\":\"a\"}\n");
+  const std::string fifo = (dir.path() / "fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_directories(dir.path() / "folder");
+  // A null device of the test's own (where the test may make one): a fault here replaces
+  // that node, never the system's.
+  const std::string device = (dir.path() / "device").string();
+  const bool haveDevice = mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+  struct Output {
+    std::string what;
+    std::function<std::string(const std::string&)> args;
+  };
+  const std::string play = "--script '" + script.string() + "' " + Common();
+  const Output outputs[] = {
+      {"the trace to", [&](const std::string& f) { return play + " --trace '" + f + "'"; }},
+      {"the timeline to", [&](const std::string& f) { return play + " --timeline '" + f + "'"; }},
+      {"the snapshot", [&](const std::string& f) { return "--frames 1 " + Common() + " --screenshot '" + f + "'"; }},
+      {"the snapshot", [&](const std::string& f) {
+         return "--script '" + dir.Write("snap.txt", "snapshot \"" + f + "\"\n").string() + "' " + Common();
+       }},
+      {"the timeline to",
+       [&](const std::string& f) { return "timeline '" + trace.string() + "' '" + f + "'"; }},
+  };
+  for (const Output& o : outputs) {
+    for (const auto& [name, kind] :
+         {std::pair<std::string, std::string>{device, "a character device"},
+          {fifo, "a FIFO"},
+          {(dir.path() / "folder").string(), "a folder"}}) {
+      if (name == device && !haveDevice) continue;
+      const Result r = RunApp(o.args(name));
+      EXPECT_EQ(r.status, 2) << o.args(name) << "\n" << r.out;
+      EXPECT_NE(r.out.find(o.what + " " + name + ": not a regular file (" + kind + ")"),
+                std::string::npos)
+          << r.out;
+    }
+    // A link is followed; its target gets the output.
+    const auto target = dir.path() / "target", link = dir.path() / "link";
+    std::filesystem::remove(target);
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(target, link);
+    const Result linked = RunApp(o.args(link.string()));
+    EXPECT_EQ(linked.status, 0) << o.args(link.string()) << "\n" << linked.out;
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_GT(std::filesystem::file_size(target), 10u) << o.args(link.string());
+  }
+  EXPECT_EQ(std::filesystem::status(fifo).type(), std::filesystem::file_type::fifo);
+  if (haveDevice) {
+    EXPECT_EQ(std::filesystem::status(device).type(), std::filesystem::file_type::character);
+  }
+  // A disk that runs out of room (here: no file may grow past 512 bytes): reported, status 2,
+  // and nothing left where the output would have gone.
+  const auto big = dir.path() / "big.jsonl";
+  const Result full = RunApp(play + " --trace '" + big.string() + "'", "trap '' XFSZ; ulimit -f 1;");
+  EXPECT_EQ(full.status, 2) << full.out;
+  EXPECT_NE(full.out.find("cannot write the trace to " + big.string() +
+                          ": cannot write the temporary file (File too large)"),
+            std::string::npos)
+      << full.out;
+  EXPECT_FALSE(std::filesystem::exists(big));
+}
+
+TEST_F(Riseeye, AHeadlessScreenshotSaysWhyItHasNoPicture) {
+  const auto png = dir.path() / "shot.png";
+  const Result r = RunApp("--frames 2 --screenshot '" + png.string() + "' " + Common());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "riseeye: no picture written to " + png.string() +
+                       ": a headless run draws nothing; its draw list is in " +
+                       (dir.path() / "shot.json").string() + "\n");
+  EXPECT_FALSE(std::filesystem::exists(png));
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir.path() / "shot.json"));
 }
 
 TEST_F(Riseeye, HelpNamesEveryOption) {

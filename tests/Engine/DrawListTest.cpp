@@ -506,8 +506,8 @@ TEST_F(DrawWorld, SnapshotsSayWhatEachItemIsAndWhere) {
   BuildDrawList(*scene, list);
   test::TempDir dir;
   std::string error;
-  ASSERT_TRUE(WriteSnapshot(list, dir.path() / "shots/start.json", &error)) << error;
-  std::ifstream in(dir.path() / "shots/start.json");
+  ASSERT_TRUE(WriteSnapshot(list, dir.path() / "start.json", &error)) << error;
+  std::ifstream in(dir.path() / "start.json");
   std::stringstream text;
   text << in.rdbuf();
   const nlohmann::json shot = nlohmann::json::parse(text.str(), nullptr, false);
@@ -546,12 +546,13 @@ TEST_F(DrawWorld, SnapshotsSayWhatEachItemIsAndWhere) {
             nlohmann::json::parse(R"({"x": 0, "y": 0, "width": 1080, "height": 1920})"))
       << "a UI object without a rectangle fills its canvas";
 
-  // A folder that is a file: nothing written, one message, the failure reported.
+  // A folder that is a file: nothing written, the failure reported once, to the caller.
   dir.Write("blocked", "a file");
   error.clear();
   EXPECT_FALSE(WriteSnapshot(list, dir.path() / "blocked/shot.json", &error));
-  EXPECT_NE(error.find("shot.json"), std::string::npos) << error;
-  EXPECT_EQ(log.Count(LogLevel::Error), 1);
+  EXPECT_EQ(error, "could not write the snapshot " + (dir.path() / "blocked/shot.json").string() +
+                       ": " + (dir.path() / "blocked").string() + " is not a folder");
+  EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
 
 }  // namespace

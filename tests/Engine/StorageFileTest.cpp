@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -26,6 +29,7 @@
 #include "Engine/Storage/BinaryStringFile.h"
 #include "Engine/Storage/DataFolder.h"
 #include "Engine/Storage/KeyValueStore.h"
+#include "Engine/Storage/OutputFile.h"
 
 namespace eng {
 namespace {
@@ -501,6 +505,22 @@ TEST_F(StorageKeyValueStore, ADamagedFileIsKeptAsideHoweverManyCopiesAreThere) {
   EXPECT_EQ(List(dir_).size(), 1002u) << "the thousand copies, the new copy and the new file";
 }
 
+// Runs `body` in a child process that may write no file larger than `bytes` (a write past
+// it fails with EFBIG, as on a full disk); the child's exit status is body's answer (10: the
+// limit could not be set).
+int StatusOfAChildWithRoomFor(rlim_t bytes, const std::function<int()>& body) {
+  const pid_t child = ::fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{bytes, bytes};
+    ::_exit(::setrlimit(RLIMIT_FSIZE, &limit) != 0 ? 10 : body());
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
 // A save that runs out of room (here: the process may write no file larger than 100 bytes)
 // keeps the old file whole, leaves no temporary file, and says so once.
 TEST_F(StorageAtomicFile, ASaveThatRunsOutOfRoomKeepsTheOldFileAndSaysSoOnce) {
@@ -514,26 +534,17 @@ TEST_F(StorageAtomicFile, ASaveThatRunsOutOfRoomKeepsTheOldFileAndSaysSoOnce) {
   }
   const std::string oldPrefs = Get(prefs), oldImage = Get(image);
   ASSERT_LT(oldPrefs.size(), 100u);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    // The child checks and reports by its exit status: 0 when everything held.
-    ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead
-    const rlimit limit{100, 100};
-    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(10);
+  const int status = StatusOfAChildWithRoomFor(100, [&] {
     LogCapture log;
     KeyValueStore store(prefs);
     for (int i = 0; i < 20; ++i) store.SetInt("key" + std::to_string(i), i);
-    if (store.Save()) ::_exit(11);
-    if (log.Count(LogLevel::Error) != 1) ::_exit(12);
-    if (SaveStringFile(image, std::string(200, 'x'))) ::_exit(13);
-    if (log.Count(LogLevel::Error) != 2) ::_exit(14);
-    ::_exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no limit, 11: saved, 12-14: not one error a save";
+    if (store.Save()) return 11;
+    if (log.Count(LogLevel::Error) != 1) return 12;
+    if (SaveStringFile(image, std::string(200, 'x'))) return 13;
+    if (log.Count(LogLevel::Error) != 2) return 14;
+    return 0;
+  });
+  EXPECT_EQ(status, 0) << "10: no limit, 11: saved, 12-14: not one error a save";
   EXPECT_EQ(Get(prefs), oldPrefs);
   EXPECT_EQ(Get(image), oldImage);
   EXPECT_EQ(List(dir_), (Names{"imageData.dat", "prefs.json"})) << "no temporary file is left";
@@ -558,6 +569,114 @@ TEST_F(StorageAtomicFile, StaleTemporaryFilesOfEndedProcessesAreRemoved) {
   EXPECT_EQ(List(dir_), left)
       << "a running process's file and names of another shape stay";
   EXPECT_EQ(log.lines.size(), 1u);
+}
+
+// ---------------------------------------------------------------------------------------
+// Outputs (snapshots, screenshots, traces, timelines, recordings)
+
+using StorageOutputFile = StorageFolder;
+
+ino_t InodeOf(const fs::path& file) {
+  struct stat info {};
+  return ::lstat(file.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+TEST_F(StorageOutputFile, RegularFilesAndNewNamesAreReplacedWholeAndLinksLeadToTheirTarget) {
+  std::error_code ec;
+  fs::create_directories(dir_ / "sub", ec);
+  Put(dir_ / "old.txt", "old");
+  Put(dir_ / "target.txt", "old");
+  fs::create_symlink("target.txt", dir_ / "link", ec);
+  fs::create_symlink("link", dir_ / "link-to-link", ec);
+  fs::create_symlink("../new-by-link.txt", dir_ / "sub" / "dangling", ec);
+  const ino_t oldInode = InodeOf(dir_ / "old.txt");
+  struct Case {
+    fs::path name, written;
+  };
+  const Case cases[] = {
+      {dir_ / "new.txt", dir_ / "new.txt"},
+      {dir_ / "old.txt", dir_ / "old.txt"},
+      {dir_ / "link", dir_ / "target.txt"},
+      {dir_ / "link-to-link", dir_ / "target.txt"},
+      {dir_ / "sub" / "dangling", dir_ / "new-by-link.txt"},
+  };
+  for (const Case& c : cases) {
+    std::string why;
+    EXPECT_TRUE(WriteOutput(c.name, "new " + c.name.filename().string(), &why)) << c.name << why;
+    EXPECT_EQ(Get(c.written), "new " + c.name.filename().string()) << c.name;
+  }
+  // Renamed into place, never written over: a reader of the old file kept it whole.
+  EXPECT_NE(InodeOf(dir_ / "old.txt"), oldInode);
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link") && fs::is_symlink(dir_ / "link-to-link") &&
+              fs::is_symlink(dir_ / "sub" / "dangling"));
+  EXPECT_EQ(List(dir_), (Names{"link", "link-to-link", "new-by-link.txt", "new.txt", "old.txt",
+                               "sub", "target.txt"}));
+  EXPECT_EQ(List(dir_ / "sub"), Names{"dangling"});
+}
+
+TEST_F(StorageOutputFile, AnythingElseIsRefusedAndLeftAsItWas) {
+  std::error_code ec;
+  fs::create_directories(dir_ / "folder", ec);
+  ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+  // A null device of the test's own (where the test may make one): a fault here replaces
+  // that node, never the system's.
+  const bool device = ::mknod((dir_ / "device").c_str(), S_IFCHR | 0600, ::makedev(1, 3)) == 0;
+  fs::create_symlink("device", dir_ / "to-device", ec);
+  fs::create_symlink("loop-b", dir_ / "loop-a", ec);
+  fs::create_symlink("loop-a", dir_ / "loop-b", ec);
+  struct Case {
+    fs::path name;
+    std::string why;
+  };
+  const Case cases[] = {
+      {dir_ / "device", "not a regular file (a character device)"},
+      {dir_ / "to-device", "not a regular file (a character device)"},
+      {dir_ / "fifo", "not a regular file (a FIFO)"},
+      {dir_ / "folder", "not a regular file (a folder)"},
+      {dir_ / "folder/", "no file name"},
+      {dir_ / "loop-a", "too many symbolic links"},
+      {dir_ / "none" / "x.txt", "the folder " + (dir_ / "none").string() + " does not exist"},
+      {"", "no file name"},
+  };
+  for (const Case& c : cases) {
+    if (!device && c.name.string().find("device") != std::string::npos) continue;
+    std::string why;
+    EXPECT_FALSE(WriteOutput(c.name, "bytes", &why)) << c.name;
+    EXPECT_EQ(why, c.why) << c.name;
+  }
+  EXPECT_EQ(fs::symlink_status(dir_ / "fifo").type(), fs::file_type::fifo);
+  if (device) {
+    EXPECT_EQ(fs::symlink_status(dir_ / "device").type(), fs::file_type::character);
+  }
+  Names left = {"fifo", "folder", "loop-a", "loop-b", "to-device"};
+  if (device) left.insert(left.begin(), "device");
+  EXPECT_EQ(List(dir_), left);
+}
+
+// A write that fails (here: the process may write no file larger than 100 bytes) and an
+// output dropped before it was finished leave the old file whole and nothing beside it.
+TEST_F(StorageOutputFile, AFailedOrUnfinishedOutputLeavesTheOldFileAndNothingElse) {
+  const fs::path file = dir_ / "trace.jsonl";
+  Put(file, "old");
+  {
+    OutputFile out;
+    std::string why;
+    ASSERT_TRUE(out.Open(file, &why)) << why;
+    out.stream() << "half of a trace";
+  }
+  EXPECT_EQ(Get(file), "old");
+  EXPECT_EQ(List(dir_), Names{"trace.jsonl"});
+  const int status = StatusOfAChildWithRoomFor(100, [&] {
+    OutputFile out;
+    std::string why;
+    if (!out.Open(file, &why)) return 11;
+    for (int i = 0; i < 10000; ++i) out.stream() << "line " << i << '\n';
+    if (out.Commit(&why)) return 12;
+    return why == "cannot write the temporary file (File too large)" ? 0 : 13;
+  });
+  EXPECT_EQ(status, 0) << "11: not opened, 12: reported as written, 13: another reason";
+  EXPECT_EQ(Get(file), "old");
+  EXPECT_EQ(List(dir_), Names{"trace.jsonl"});
 }
 
 }  // namespace

@@ -23,6 +23,8 @@
 #include <stb_image_write.h>
 #pragma GCC diagnostic pop
 
+#include "Engine/Storage/OutputFile.h"
+
 namespace eng {
 
 namespace {
@@ -30,9 +32,9 @@ namespace {
 // of ours.
 constexpr size_t kMaxPngBytes = 64u << 20;
 
-// Pictures are read and written with plain file calls: they are resources and
-// screenshots, not the app's data, and stay out of the trace that the data
-// folder's file calls report in.
+// Pictures are read with plain file calls and written by the output rule: they
+// are resources and screenshots, not the app's data, and stay out of the trace
+// that the data folder's file calls report in.
 bool ReadCapped(const std::string& file, std::string& bytes, std::string* error) {
   std::ifstream stream(file, std::ios::binary);
   if (!stream) {
@@ -104,11 +106,9 @@ bool WritePng(const std::string& file, const RgbaImage& image, std::string* erro
     if (error) *error = file + ": the picture could not be encoded";
     return false;
   }
-  std::ofstream stream(file, std::ios::binary | std::ios::trunc);
-  stream.write(png.data(), static_cast<std::streamsize>(png.size()));
-  stream.close();
-  if (!stream) {
-    if (error) *error = file + ": could not be written";
+  std::string why;
+  if (!WriteOutput(file, png, &why)) {
+    if (error) *error = file + ": " + why;
     return false;
   }
   return true;
