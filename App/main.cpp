@@ -171,10 +171,12 @@ int Run(riseeye::Options& options) {
   if (traceOut) writer = std::make_unique<eng::TraceWriter>(*traceOut, options.traceFormat);
   timeline::TimelineBuilder timelineRows;
   int traceLine = 0;
+  std::string timelineRefused;  // the first event the timeline's bounds left out
   if (!options.timeline.empty())
     writer->SetTap([&](const nlohmann::json& event) {
       std::string why;
-      timelineRows.Add(event, ++traceLine, &why);
+      if (!timelineRows.Add(event, ++traceLine, &why) && timelineRefused.empty())
+        timelineRefused = "trace line " + std::to_string(traceLine) + ": " + why;
     });
   std::unique_ptr<ConsoleLog> console;
   if (options.trace != "-") console = std::make_unique<ConsoleLog>();
@@ -230,8 +232,12 @@ int Run(riseeye::Options& options) {
   writer.reset();
   if (!options.trace.empty() && !CommitOutput("trace", options.trace, traceFile))
     written = false;
+  if (!timelineRefused.empty()) {
+    std::cerr << "riseeye: cannot draw the timeline: " << timelineRefused << '\n';
+    written = false;
+  }
   // Drawn even when the script failed: the picture shows how far it got.
-  if (!options.timeline.empty() &&
+  if (!options.timeline.empty() && timelineRefused.empty() &&
       !WritePicture(timelineRows.Finish(),
                     "riseeye timeline of " + (script ? options.script : std::string("the run")),
                     options.timeline, timelineFile))

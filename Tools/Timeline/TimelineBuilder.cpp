@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
+
+#include "Engine/Storage/LineReader.h"
 
 namespace timeline {
 
@@ -11,6 +14,9 @@ namespace {
 constexpr double kForever = std::numeric_limits<double>::infinity();
 // A sound whose length the trace does not carry is drawn this long (or up to its cut).
 constexpr double kUnknownLength = 0.25;
+// Sounds of one channel followed at once, to be cut by a stop; past this the oldest ends
+// where it would have ended by itself. No channel of a scene layers nearly as many.
+constexpr size_t kMaxActiveSounds = 64;
 
 using nlohmann::json;
 
@@ -48,9 +54,29 @@ bool ColorOf(const json& v, Rgba& out) {
   for (size_t i = 0; i < v.size(); ++i) {
     if (!v[i].is_number()) return false;
     c[i] = v[i].get<double>();
+    if (!std::isfinite(c[i])) return false;
   }
   out = {c[0], c[1], c[2], c[3]};
   return true;
+}
+
+std::string Compact(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", v);
+  return text;
+}
+
+// The rows an event draws into, by the keys the picture's rows have.
+std::vector<std::string> RowKeysOf(const std::string& ev, const json& e) {
+  if (ev == "sound" || ev == "audio") return {"channel " + Text(e, "source")};
+  if (ev == "video") return {"video " + Text(e, "object")};
+  if (ev == "watch") return {"watch " + Text(e, "target")};
+  std::vector<std::string> keys;
+  const json* values = Field(e, "values");
+  if (ev != "material" || !values || !values->is_object()) return keys;
+  for (const auto& [property, v] : values->items())
+    keys.push_back((v.is_number() ? "float " : "colour ") + Text(e, "object") + " " + property);
+  return keys;
 }
 
 template <class V>
@@ -84,8 +110,14 @@ bool TimelineBuilder::Add(const json& e, int line, std::string* why) {
     *why = "no \"frame\" number";
     return false;
   }
+  if (!(t >= 0 && t <= kMaxTime)) {
+    *why = "the time " + Compact(t) + " s is outside 0 to " + Compact(kMaxTime) + " s";
+    return false;
+  }
   const long long f = frame->get<long long>();
-  if (!run_ || f < lastFrame_) StartRun(line);
+  const bool newRun = !run_ || f < lastFrame_;
+  if (!WithinBounds(e, newRun, why)) return false;
+  if (newRun) StartRun(line);
   lastFrame_ = f;
   run_->end = std::max(run_->end, t);
   ++timeline_.events;
@@ -102,6 +134,27 @@ bool TimelineBuilder::Add(const json& e, int line, std::string* why) {
   for (const auto& [name, handler] : kHandlers)
     if (*ev == name) (this->*handler)(e, t);
   return true;
+}
+
+bool TimelineBuilder::WithinBounds(const json& e, bool newRun, std::string* why) {
+  if (full_.empty() && timeline_.events >= kMaxEvents)
+    full_ = "more than " + std::to_string(kMaxEvents) + " events";
+  if (full_.empty() && newRun && timeline_.runs.size() >= static_cast<size_t>(kMaxRuns))
+    full_ = "more than " + std::to_string(kMaxRuns) + " runs (scene loads)";
+  if (full_.empty()) {
+    std::vector<std::string> added;
+    for (std::string& key : RowKeysOf(Text(e, "ev"), e))
+      if (!rows_.count(key) && std::find(added.begin(), added.end(), key) == added.end())
+        added.push_back(std::move(key));
+    if (rows_.size() + added.size() > static_cast<size_t>(kMaxRows))
+      full_ = "more than " + std::to_string(kMaxRows) +
+              " rows (colours, floats, watched fields, audio channels, video players)";
+    else
+      rows_.insert(added.begin(), added.end());
+  }
+  if (full_.empty()) return true;
+  *why = full_;
+  return false;
 }
 
 void TimelineBuilder::StartRun(int line) {
@@ -134,6 +187,17 @@ void TimelineBuilder::Settle(Channel& channel, ChannelState& state, double t) {
     if (state.own.present && state.own.sound == a.sound) state.own.present = false;
     return true;
   });
+}
+
+void TimelineBuilder::EndOldest(Channel& channel, ChannelState& state) {
+  for (size_t i = 0; i < state.active.size(); ++i) {
+    const Active& a = state.active[i];
+    if (state.own.present && state.own.sound == a.sound) continue;
+    Sound& s = channel.sounds[a.sound];
+    s.end = std::isfinite(a.naturalEnd) ? a.naturalEnd : s.start + kUnknownLength;
+    state.active.erase(state.active.begin() + static_cast<long>(i));
+    return;
+  }
 }
 
 void TimelineBuilder::Cut(Channel& channel, ChannelState& state, size_t i, double t,
@@ -194,6 +258,7 @@ void TimelineBuilder::OnSound(const json& e, double t) {
     CutOwn(channel, state, t, "played again");
     ClosePause(channel, state, t);
   }
+  if (state.active.size() >= kMaxActiveSounds) EndOldest(channel, state);
   const size_t index = channel.sounds.size();
   channel.sounds.push_back(s);
   const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -255,9 +320,9 @@ void TimelineBuilder::OnAudio(const json& e, double t) {
     if (own.present)
       channel.sounds[own.sound].looping = own.loop || channel.sounds[own.sound].looping;
     UpdateOwnEnd(state);
-  } else if (op == "seek" && value && value->is_number()) {
+  } else if (double to = 0; op == "seek" && Number(e, "value", to)) {
     if (own.present) {
-      own.anchorPos = value->get<double>();
+      own.anchorPos = to;
       own.anchorT = t;
       UpdateOwnEnd(state);
     }
@@ -338,7 +403,7 @@ void TimelineBuilder::OnMaterial(const json& e, double t) {
   MaterialTrack& track = run_->materials[Text(e, "object")];
   for (const auto& [property, v] : values->items()) {
     Rgba c;
-    if (v.is_number())
+    if (v.is_number() && std::isfinite(v.get<double>()))
       AddStep(track.floats[property], t, v.get<double>());
     else if (ColorOf(v, c))
       AddStep(track.colors[property], t, c);
@@ -385,13 +450,18 @@ void TimelineBuilder::EndRun() {
   // One span for each stretch where any raycaster was off.
   std::sort(blockedParts_.begin(), blockedParts_.end(),
             [](const Span& a, const Span& b) { return a.start < b.start; });
+  // The hover names the first few raycasters of a stretch, so a stretch of many stays short.
+  constexpr int kNamed = 3;
+  int named = 0;
   for (const Span& part : blockedParts_) {
     if (!run_->blocked.empty() && part.start <= run_->blocked.back().end) {
       Span& last = run_->blocked.back();
       last.end = std::max(last.end, part.end);
-      if (last.detail.find(part.detail) == std::string::npos) last.detail += ", " + part.detail;
+      if (named <= kNamed && last.detail.find(part.detail) == std::string::npos)
+        last.detail += ++named > kNamed ? ", and more" : ", " + part.detail;
     } else {
       run_->blocked.push_back(part);
+      named = 1;
     }
   }
   blockedParts_.clear();
@@ -409,19 +479,52 @@ Timeline TimelineBuilder::Finish() {
   return std::move(timeline_);
 }
 
+namespace {
+// How deep arrays and objects nest in a line of JSON, counted on its text so that a value
+// too deep for the parser's callers is never built.
+int NestingDepth(const std::string& line) {
+  int depth = 0, deepest = 0;
+  bool inString = false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (inString) {
+      if (c == '\\') ++i;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return deepest;
+}
+}  // namespace
+
 bool ReadTrace(std::istream& in, const std::string& name, Timeline& out, std::string* error) {
   TimelineBuilder builder;
+  eng::LineReader lines(in, kMaxLineBytes, kMaxTraceBytes);
   std::string line;
-  int number = 0;
-  while (std::getline(in, line)) {
-    ++number;
-    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-    const json event = json::parse(line, nullptr, false);
-    std::string why = "not JSON";
-    if (event.is_discarded() || !builder.Add(event, number, &why)) {
-      if (error) *error = name + ":" + std::to_string(number) + ": " + why;
-      return false;
+  for (;;) {
+    const eng::LineReader::Result read = lines.Next(line);
+    if (read == eng::LineReader::Result::End) break;
+    std::string why;
+    if (read == eng::LineReader::Result::LineTooLong)
+      why = "the line is longer than " + std::to_string(kMaxLineBytes) + " bytes";
+    else if (read == eng::LineReader::Result::TooLarge)
+      why = "the trace is longer than " + std::to_string(kMaxTraceBytes) + " bytes";
+    else if (line.find_first_not_of(" \t\r") == std::string::npos)
+      continue;
+    else if (NestingDepth(line) > kMaxNesting)
+      why = "values nest deeper than " + std::to_string(kMaxNesting) + " levels";
+    if (why.empty()) {
+      const json event = json::parse(line, nullptr, false);
+      why = "not JSON";
+      if (!event.is_discarded() && builder.Add(event, lines.lineNumber(), &why)) continue;
     }
+    if (error) *error = name + ":" + std::to_string(lines.lineNumber()) + ": " + why;
+    return false;
   }
   out = builder.Finish();
   return true;

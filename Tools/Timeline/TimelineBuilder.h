@@ -11,7 +11,9 @@
 // - Input counts as blocked while any raycaster (a component whose class name ends in
 //   "Raycaster") is disabled.
 #include <cstddef>
+#include <cstdint>
 #include <istream>
+#include <set>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -21,12 +23,27 @@
 
 namespace timeline {
 
+// What one timeline takes at most, so that the picture of any trace is drawn in bounded
+// time and its size grows at most in step with the trace. Past a bound the trace is refused
+// at the line that crossed it.
+inline constexpr size_t kMaxLineBytes = 1u << 20;
+inline constexpr uint64_t kMaxTraceBytes = 256u << 20;
+inline constexpr int kMaxEvents = 4'000'000;
+inline constexpr int kMaxRuns = 1000;     // scene loads
+inline constexpr int kMaxRows = 64;       // colours, floats, watches, channels, players
+inline constexpr int kMaxNesting = 64;    // of a value in a line
+inline constexpr double kMaxTime = 1e7;   // seconds of a run's game time (about 116 days)
+
 class TimelineBuilder {
  public:
-  // False with the reason when `event` is not a trace event (an object with "ev", "t" and
-  // "frame"); the event is then left out and nothing else changes. `line`: where it stands in
-  // the trace, for the picture's captions.
+  // False with the reason when `event` is not a trace event (an object with "ev", "t" from 0
+  // to kMaxTime and "frame"); the event is then left out and nothing else changes. Also false
+  // when the event would take the timeline past kMaxEvents, kMaxRuns or kMaxRows: then this
+  // and every later event are left out, and full() says why. `line`: where it stands in the
+  // trace, for the picture's captions.
   bool Add(const nlohmann::json& event, int line, std::string* why);
+  // Why the timeline took no more events ("" while it takes them).
+  const std::string& full() const { return full_; }
   // Ends what is still open at the end of the last run and hands the timeline over.
   Timeline Finish();
 
@@ -52,6 +69,7 @@ class TimelineBuilder {
     long openPause = -1;
   };
 
+  bool WithinBounds(const nlohmann::json& e, bool newRun, std::string* why);
   void StartRun(int line);
   void EndRun();
   void OnMark(const nlohmann::json& e, double t);
@@ -69,6 +87,7 @@ class TimelineBuilder {
 
   // Sounds that ran out by `t` leave the active list with their own end.
   void Settle(Channel& channel, ChannelState& state, double t);
+  void EndOldest(Channel& channel, ChannelState& state);
   void Cut(Channel& channel, ChannelState& state, size_t activeIndex, double t,
            const std::string& why);
   void CutOwn(Channel& channel, ChannelState& state, double t, const std::string& why);
@@ -87,10 +106,14 @@ class TimelineBuilder {
   std::vector<Span> blockedParts_;
   std::map<std::string, long> openWatch_;
   long openBackground_ = -1;
+  std::set<std::string> rows_;
+  std::string full_;
 };
 
 // Reads a JSON-lines trace into a timeline; blank lines are skipped. False with `error` as
-// "NAME:LINE: why" at the first line that is not a trace event; `out` is then left as it was.
+// "NAME:LINE: why" at the first line that is not a trace event or crosses a bound (a line of
+// kMaxLineBytes, a trace of kMaxTraceBytes, values nested kMaxNesting deep, and the
+// builder's); `out` is then left as it was.
 bool ReadTrace(std::istream& in, const std::string& name, Timeline& out, std::string* error);
 
 }  // namespace timeline

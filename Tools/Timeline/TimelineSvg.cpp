@@ -73,6 +73,7 @@ int LanesNeeded(const Channel& channel) {
     std::erase_if(ends, [&](double e) { return e <= s.start; });
     ends.push_back(s.end);
     most = std::max(most, static_cast<int>(ends.size()));
+    if (most >= kMaxSoundLanes) break;  // as many as a row draws
   }
   return std::min(most, kMaxSoundLanes);
 }
@@ -234,6 +235,9 @@ class Strip {
       labelStep = s;
       if (s * scale_ >= 48) break;
     }
+    // Past two hours a step, the steps double, so a strip never holds more than about 40
+    // labelled ticks however long its run.
+    while (labelStep * scale_ < 48 && labelStep < 1e12) labelStep *= 2;
     // Unlabelled ticks every second where seconds are at least 3 pixels apart.
     const double tickStep = labelStep > 1 && scale_ >= 3 ? 1 : labelStep;
     LabelLanes lanes(1, left_ - 20, X(to_) + 20);

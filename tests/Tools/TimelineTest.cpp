@@ -246,9 +246,10 @@ TEST(Timeline, ShownLabelsNeverOverlapAndHiddenOnesKeepTheirTextInTheHover) {
 TEST(Timeline, ABadLineRefusesTheTraceWithItsLineNumber) {
   const std::string good = Mark(0, 0, "start");
   struct Case {
-    const char* line;
-    const char* why;
+    std::string line;
+    std::string why;
   };
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
   const Case cases[] = {
       {"{\"ev\":\"mark\",\"t\":0.5,", "not JSON"},  // cut off mid-line
       {"[1, 2]", "not a JSON object"},
@@ -256,17 +257,107 @@ TEST(Timeline, ABadLineRefusesTheTraceWithItsLineNumber) {
       {"{\"ev\":\"mark\",\"frame\":30}", "no \"t\" time in seconds"},
       {"{\"ev\":\"mark\",\"t\":\"soon\",\"frame\":30}", "no \"t\" time in seconds"},
       {"{\"ev\":\"mark\",\"t\":0.5,\"frame\":30.5}", "no \"frame\" number"},
+      // Times the picture could not draw in bounded time and size.
+      {"{\"ev\":\"mark\",\"t\":1e11,\"frame\":30}", "the time 1e+11 s is outside 0 to 1e+07 s"},
+      {"{\"ev\":\"mark\",\"t\":1e308,\"frame\":30}", "the time 1e+308 s is outside 0 to 1e+07 s"},
+      {"{\"ev\":\"mark\",\"t\":-1,\"frame\":30}", "the time -1 s is outside 0 to 1e+07 s"},
+      // A value nested this deep once overflowed the stack when it was printed as a label.
+      {"{\"ev\":\"watch\",\"t\":0.5,\"frame\":30,\"target\":\"@A.b\",\"value\":" + deep + "}",
+       "values nest deeper than 64 levels"},
+      {std::string(timeline::kMaxLineBytes + 1, ' '), "the line is longer than 1048576 bytes"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.line);
+    SCOPED_TRACE(c.line.substr(0, 80));
     // The bad line is the third: a good line and a blank one before it, a good one after.
     std::istringstream in(good + "\n" + c.line + "\n" + good);
     timeline::Timeline t;
     t.events = -1;
     std::string error;
     EXPECT_FALSE(timeline::ReadTrace(in, "run.jsonl", t, &error));
-    EXPECT_EQ(error, std::string("run.jsonl:3: ") + c.why);
+    EXPECT_EQ(error, "run.jsonl:3: " + c.why);
     EXPECT_EQ(t.events, -1);  // left as it was
+  }
+}
+
+// Lines past the trace's bounds: it is refused at the line that crossed one. The rest of
+// what the picture takes is bounded the same way.
+TEST(Timeline, ATraceThatCrossesABoundIsRefusedAtThatLine) {
+  std::string runs;  // the frame count going back on every line: a run each
+  for (int i = 0; i <= timeline::kMaxRuns; ++i) runs += Mark(0, timeline::kMaxRuns - i, "m");
+  std::string rows;  // a new audio channel on every line
+  for (int i = 0; i <= timeline::kMaxRows; ++i)
+    rows += "{\"ev\":\"audio\",\"t\":0,\"frame\":0,\"op\":\"stop\",\"source\":\"/S" +
+            std::to_string(i) + "\"}\n";
+  struct Case {
+    std::string trace, error;
+  };
+  const Case cases[] = {
+      {runs, "t.jsonl:1001: more than 1000 runs (scene loads)"},
+      {rows, "t.jsonl:65: more than 64 rows (colours, floats, watched fields, audio channels, "
+             "video players)"},
+  };
+  for (const Case& c : cases) {
+    std::istringstream in(c.trace);
+    timeline::Timeline t;
+    std::string error;
+    EXPECT_FALSE(timeline::ReadTrace(in, "t.jsonl", t, &error));
+    EXPECT_EQ(error, c.error);
+  }
+  // A stream with no end (blank lines, as standard input could give for ever) stops at the
+  // trace's size.
+  struct Endless : std::streambuf {
+    std::string blank = std::string(65535, ' ') + "\n";
+    int underflow() override {
+      setg(blank.data(), blank.data(), blank.data() + blank.size());
+      return ' ';
+    }
+  } endless;
+  std::istream in(&endless);
+  timeline::Timeline t;
+  std::string error;
+  EXPECT_FALSE(timeline::ReadTrace(in, "<stdin>", t, &error));
+  EXPECT_EQ(error, "<stdin>:4097: the trace is longer than 268435456 bytes");
+}
+
+// Traces at the bounds, each shaped to make the picture large: the picture stays within a
+// fixed size plus a multiple of the trace's, and every one is drawn (in bounded time).
+TEST(Timeline, ThePictureGrowsAtMostInStepWithTheTrace) {
+  const auto event = [](const std::string& ev, double t, long frame, const std::string& rest) {
+    return "{\"ev\":\"" + ev + "\",\"t\":" + std::to_string(t) + ",\"frame\":" +
+           std::to_string(frame) + rest + "}\n";
+  };
+  std::string everyRowEveryRun;  // as many rows as may be, then a run a line
+  for (int i = 0; i < timeline::kMaxRows; ++i)
+    everyRowEveryRun += event("sound", 0.1, timeline::kMaxRuns, ",\"source\":\"/S" + std::to_string(i) +
+                                                    "\",\"clip\":\"c\",\"mode\":\"oneshot\"");
+  for (int i = 1; i < timeline::kMaxRuns; ++i)
+    everyRowEveryRun += Mark(0, timeline::kMaxRuns - i, "m");
+  const std::string longest =
+      Mark(0, 0, "start") + Mark(timeline::kMaxTime, 1, "end");  // ticks of the whole axis
+  std::string layered;  // one-shots that never end, all sounding at once
+  for (int i = 0; i < 5000; ++i)
+    layered += event("sound", i * 0.001, i,
+                     ",\"source\":\"/S\",\"clip\":\"c" + std::to_string(i % 7) +
+                         "\",\"mode\":\"oneshot\",\"length\":1e9");
+  std::string blocked;  // raycasters switched off and on, overlapping, each of its own
+  for (int i = 0; i < 5000; ++i)
+    blocked += event("enabled", i * 0.001, i,
+                     ",\"object\":\"/O" + std::to_string(i) +
+                         "\",\"component\":\"GraphicRaycaster\",\"value\":false") +
+               event("enabled", i * 0.001 + 5, i, ",\"object\":\"/O" + std::to_string(i) +
+                                                      "\",\"component\":\"GraphicRaycaster\",\"value\":true");
+  const std::string deepInAString =  // brackets inside a string nest nothing
+      event("mark", 0.5, 30, ",\"text\":\"" + std::string(100000, '[') + "\"");
+  for (const std::string* trace :
+       std::vector<const std::string*>{&everyRowEveryRun, &longest, &layered, &blocked, &deepInAString}) {
+    std::istringstream in(*trace);
+    timeline::Timeline t;
+    std::string error;
+    ASSERT_TRUE(timeline::ReadTrace(in, "t.jsonl", t, &error)) << error;
+    std::ostringstream out;
+    timeline::WriteSvg(t, timeline::SvgOptions{}, out);
+    EXPECT_LT(out.str().size(), (8u << 20) + 20 * trace->size())
+        << trace->size() << " bytes of trace";
   }
 }
 
