@@ -14,9 +14,9 @@ bool ParseScriptNumber(const std::string& word, double& out) {
 
 void ScriptReader::Start(std::istream& in, std::string name) {
   in_ = &in;
+  lines_.emplace(in, kMaxLineBytes, kMaxScriptBytes);
   name_ = std::move(name);
   line_ = 0;
-  bytesRead_ = 0;
 }
 
 std::string ScriptReader::MessageAt(int line, const std::string& why) const {
@@ -25,29 +25,25 @@ std::string ScriptReader::MessageAt(int line, const std::string& why) const {
 
 bool ScriptReader::ReadLine(std::string& line, std::string* why) {
   line.clear();
-  if (!in_) return false;
-  std::istream::int_type c;
-  bool any = false;
-  while ((c = in_->get()) != std::istream::traits_type::eof()) {
-    if (!any) ++line_;
-    any = true;
-    if (++bytesRead_ > kMaxScriptBytes) {
-      *why = "the script is longer than " + std::to_string(kMaxScriptBytes) + " bytes";
-      return false;
-    }
-    if (c == '\n') break;
-    if (line.size() >= kMaxLineBytes) {
+  if (!in_ || !lines_) return false;
+  const LineReader::Result read = lines_->Next(line);
+  line_ = lines_->lineNumber();
+  switch (read) {
+    case LineReader::Result::Line: return true;
+    case LineReader::Result::LineTooLong:
       *why = "the line is longer than " + std::to_string(kMaxLineBytes) + " bytes";
       return false;
-    }
-    line.push_back(static_cast<char>(c));
+    case LineReader::Result::TooLarge:
+      *why = "the script is longer than " + std::to_string(kMaxScriptBytes) + " bytes";
+      return false;
+    case LineReader::Result::End: break;
   }
+  // A read that failed is never the script's end.
   if (in_->bad()) {
-    if (!any) ++line_;
+    ++line_;
     *why = "the script could not be read";
-    return false;
   }
-  return any;
+  return false;
 }
 
 bool ScriptReader::Next(std::vector<std::string>& words, std::string* why) {

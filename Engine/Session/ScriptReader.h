@@ -9,9 +9,11 @@
 // stream that fails to read is a failure, never the end.
 #include <cstdint>
 #include <istream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "Engine/Storage/LineReader.h"
 #include "Engine/Storage/RegularFile.h"
 
 namespace eng {
@@ -45,9 +47,9 @@ class ScriptReader {
   bool ReadLine(std::string& line, std::string* why);
 
   std::istream* in_ = nullptr;
+  std::optional<LineReader> lines_;
   std::string name_;
   int line_ = 0;
-  uint64_t bytesRead_ = 0;
 };
 
 }  // namespace eng
