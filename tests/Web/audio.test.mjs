@@ -290,9 +290,14 @@ describe('the page\'s sound', {timeout: 600000}, () => {
     // the mark, plus what passed since), and none of the one-shots.
     const windows = await scan(page, 'Audio/VessaRise', lift, lift + 1500, 100);
     const matched = assertPlaysOn(windows, music.volume, 'the music');
-    const position = matched[0].offset - (matched[0].ms - lift) / 1000;
+    // Its place where it is first heard. Counted back to the touch instead, the context's
+    // start would count as music played, though the scripted page's clock (a fixed step a
+    // frame) gains less than the wall clock meanwhile when frames come late under load.
+    const onset = await page.evaluate((from) => riseeyeProbe.onset(from), lift);
+    assert.ok(onset, 'something is heard after the touch');
+    const position = matched[0].offset - (matched[0].ms - onset.ms) / 1000;
     assert.ok(position >= mark.t - music.t - 0.05 && position < mark.t - music.t + 1.0,
-              `the music went on at ${position} s at the touch, ${mark.t - music.t} s at the mark`);
+              `the music went on at ${position} s where first heard, ${mark.t - music.t} s at the mark`);
     const touches = good(await scan(page, 'Audio/touch', lift, lift + 2000, 100));
     assert.deepEqual(touches, [], 'no one-shot of before the touch sounds after it');
     assert.deepEqual(lines.filter((l) => l.startsWith('pageerror')), []);
