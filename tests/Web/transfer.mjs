@@ -33,10 +33,13 @@ for (const file of files(site)) {
 
 const media = JSON.parse(readFileSync(path.join(site, 'media.json'), 'utf8')).media;
 const firstSounds = new Set(media.filter((e) => e.first).map((e) => e.url));
-const code = ['index.html', 'media.js', 'riseeye.js', 'riseeye.data.js', 'riseeye.wasm'];
+// Every script of the folder's top but the worker's, which is fetched after the first frame:
+// the page's modules come and go by name, and the page preloads all of them.
+const isCode = (f) => f === 'index.html' || f === 'riseeye.wasm' ||
+                      (/^[^/]+\.js$/.test(f) && f !== 'sw.js');
 const kinds = [
-  ['wasm + script (index.html, media.js, riseeye.js, riseeye.data.js, riseeye.wasm)',
-   (f) => code.includes(f)],
+  ['wasm + scripts (index.html, the page\'s modules, riseeye.js, riseeye.data.js, riseeye.wasm)',
+   isCode],
   ['package (riseeye.data: scene, pictures, fonts)', (f) => f === 'riseeye.data'],
   ['media list (media.json)', (f) => f === 'media.json'],
   ['first screen\'s sounds (MP3)', (f) => firstSounds.has(f)],
@@ -44,7 +47,7 @@ const kinds = [
   ['videos (MP4)', (f) => /\.mp4$/.test(f)],
   ['manifest and icons', (f) => /^(manifest\.webmanifest|icon-\d+\.png)$/.test(f)],
 ];
-const firstScreen = (f) => code.includes(f) || f === 'riseeye.data' || f === 'media.json' ||
+const firstScreen = (f) => isCode(f) || f === 'riseeye.data' || f === 'media.json' ||
                            firstSounds.has(f) || f === 'manifest.webmanifest' || f === 'icon-192.png';
 const sum = (test) => {
   const total = {files: 0, raw: 0, gzip: 0, brotli: 0};
