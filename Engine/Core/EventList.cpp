@@ -27,7 +27,24 @@ bool BindingArguments(const EventBinding& b, const Value& eventValue, const Type
 }
 }  // namespace
 
-void EventList::Invoke(const Value& eventValue) const {
+void EventList::Invoke(const Component& owner, const Value& eventValue) const {
+  if (reentry_.depth >= kMaxReentry) {
+    if (!reentry_.warned) {
+      reentry_.warned = true;
+      const GameObject* object = owner.gameObject();
+      Log::Warning("Event list of " + std::string(owner.TypeName()) + " on " +
+                       (object ? object->Path() : std::string("(no object)")) +
+                       " invoked itself more than " + std::to_string(kMaxReentry) +
+                       " levels deep; the deeper calls are skipped.",
+                   object);
+    }
+    return;
+  }
+  struct Depth {
+    int& depth;
+    explicit Depth(int& d) : depth(d) { ++depth; }
+    ~Depth() { --depth; }
+  } depth(reentry_.depth);
   // Copies: a handler may rewire this list or destroy its owner.
   const std::vector<EventBinding> wired = bindings;
   std::vector<Value> args;

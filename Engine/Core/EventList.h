@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Engine/Core/Component.h"
 #include "Engine/Core/GameObject.h"
 #include "Engine/Core/FieldCodec.h"
 #include "Engine/Core/Value.h"
@@ -26,7 +27,12 @@ class EventList {
   using Listener = std::function<void(const Value&)>;
 
   // Runs the wired handlers in order, then the code listeners in the order they were added.
-  void Invoke(const Value& eventValue = {}) const;
+  // `owner` is the component the list belongs to, named when the list is cut off: a handler
+  // that invokes the list again (a toggle whose change sets it back and forth) is followed at
+  // most kMaxReentry levels deep, then warned about once and skipped, instead of running
+  // until the stack overflows.
+  void Invoke(const Component& owner, const Value& eventValue = {}) const;
+  static constexpr int kMaxReentry = 8;
 
   int AddListener(Listener listener);
   void RemoveListener(int id);
@@ -40,8 +46,18 @@ class EventList {
     int id;
     Listener fn;
   };
+  // How deep the list is inside its own Invoke; a copy (a clone of its owner) starts outside.
+  struct Reentry {
+    int depth = 0;
+    bool warned = false;
+    Reentry() = default;
+    Reentry(const Reentry&) {}
+    Reentry& operator=(const Reentry&) { return *this; }
+  };
+
   std::vector<Entry> listeners_;
   int nextId_ = 1;
+  mutable Reentry reentry_;
 };
 
 template <>

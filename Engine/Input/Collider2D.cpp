@@ -55,14 +55,14 @@ RaycasterState ColliderRaycasterState(const Scene& scene) {
 void SendPressBegin(GameObject& object) {
   ForEachActiveHandler(object, [](Component& c) {
     if (auto* handler = dynamic_cast<PointerHandler*>(&c)) handler->OnPointerDown();
-    if (auto* events = dynamic_cast<PressEvents*>(&c)) events->onPressBegin.Invoke();
+    if (auto* events = dynamic_cast<PressEvents*>(&c)) events->onPressBegin.Invoke(*events);
   });
 }
 
 void SendPressEnd(GameObject& object) {
   ForEachActiveHandler(object, [](Component& c) {
     if (auto* handler = dynamic_cast<PointerHandler*>(&c)) handler->OnPointerUp();
-    if (auto* events = dynamic_cast<PressEvents*>(&c)) events->onPressEnd.Invoke();
+    if (auto* events = dynamic_cast<PressEvents*>(&c)) events->onPressEnd.Invoke(*events);
   });
 }
 

@@ -55,7 +55,7 @@ void KeyboardSystem::Deliver(const QueuedKey& key) {
     events.PointerDown(target);
     held_.emplace_back(key.key, Ref<GameObject>(target));
   }
-  binding->onKeyDown.Invoke();
+  binding->onKeyDown.Invoke(*binding);
 }
 
 void AppControl::Quit() { g_quitRequested = true; }

@@ -20,7 +20,7 @@ bool Toggle::Place(bool on) {
 }
 
 void Toggle::SetIsOn(bool on) {
-  if (Place(on)) onValueChanged.Invoke(isOn_);
+  if (Place(on)) onValueChanged.Invoke(*this, isOn_);
 }
 
 void Toggle::SetIsOnWithoutNotify(bool on) { Place(on); }
@@ -71,7 +71,7 @@ void Slider::ShowValue() {
 }
 
 void Slider::SetValue(float v) {
-  if (Place(v)) onValueChanged.Invoke(static_cast<double>(value_));
+  if (Place(v)) onValueChanged.Invoke(*this, static_cast<double>(value_));
 }
 
 void Slider::SetValueWithoutNotify(float v) { Place(v); }

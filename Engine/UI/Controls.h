@@ -27,7 +27,7 @@ class Selectable : public Component {
 
 class Button : public ComponentOf<Button, Selectable> {
  public:
-  void OnPointerClick() override { onClick.Invoke(); }
+  void OnPointerClick() override { onClick.Invoke(*this); }
   EventList onClick;
 };
 

@@ -106,7 +106,7 @@ TEST_F(SceneLoader, BuildsTreeFieldsReferencesAndWiring) {
 
   Play();
   EXPECT_EQ(Wired::instance.get(), w) << "templates' behaviours never run";
-  w->onPress.Invoke();
+  w->onPress.Invoke(*w);
   EXPECT_EQ(w->hits, 1);
   EXPECT_EQ(w->lastArg, 5);
 

@@ -93,6 +93,45 @@ TEST_F(UiControls, ToggleNotifiesOnlyWhenItsValueChanges) {
   EXPECT_EQ(receiver->heard, expected) << "scene-wired handlers get the new value";
 }
 
+// A change listener that changes the value again re-enters its own list: it is followed 8
+// levels deep, then cut off with one warning for the object, and the list works as before.
+TEST_F(UiControls, AToggleThatSetsItselfAgainIsCutOffEightLevelsDeepWithOneWarning) {
+  auto* toggle = Add<Toggle>(control);
+  int calls = 0;
+  toggle->onValueChanged.AddListener([&](const Value&) {
+    ++calls;
+    toggle->SetIsOn(!toggle->isOn());
+  });
+  const auto cutOffWarnings = [&] {
+    int n = 0;
+    for (const auto& line : log.lines)
+      if (line.level == LogLevel::Warning && line.context == control &&
+          line.message.find("Toggle on /Control invoked itself more than 8 levels deep") !=
+              std::string::npos)
+        ++n;
+    return n;
+  };
+  toggle->SetIsOn(true);
+  EXPECT_EQ(calls, 8);
+  EXPECT_EQ(cutOffWarnings(), 1);
+  toggle->SetIsOn(!toggle->isOn());
+  EXPECT_EQ(calls, 16) << "the list is followed as deep again";
+  EXPECT_EQ(cutOffWarnings(), 1) << "once per object";
+
+  // Wired as a scene can wire it: the toggle's own change sets it off, then on.
+  auto* wired = Add<Toggle>(Object("Wired"));
+  GameObject* self = wired->gameObject();
+  wired->onValueChanged.bindings = {{self, "Toggle", "SetIsOn", false},
+                                    {self, "Toggle", "SetIsOn", true}};
+  wired->SetIsOn(true);
+  EXPECT_EQ(log.Count(LogLevel::Warning), 2) << "one for each object";
+  Listen(wired->onValueChanged, "OnBool");
+  wired->SetIsOnWithoutNotify(false);
+  wired->SetIsOn(true);
+  EXPECT_FALSE(heard.empty()) << "the list still reaches its listeners";
+  Frames(2);
+}
+
 TEST_F(UiControls, SliderNotifiesOnlyWhenItsValueChanges) {
   auto* slider = Add<Slider>(control);
   Listen(slider->onValueChanged, "OnFloat");

@@ -24,14 +24,14 @@ void LongPressItem::Update() {
 
 void LongPressItem::TriggerLongPress() {
   longPressTriggered = true;
-  onLongPress.Invoke();
+  onLongPress.Invoke(*this);
   eng::Log::Info("long", this);
 }
 
 void LongPressItem::EndPress() {
   if (!isPressing) return;
   if (!longPressTriggered) {
-    onShortPress.Invoke();
+    onShortPress.Invoke(*this);
     eng::Log::Info("short", this);
   }
   isPressing = false;

@@ -185,7 +185,7 @@ int VessaRiseEye::NextFormFromKey() const {
 
 void VessaRiseEye::RunPelioRiseBranch() {
   eng::Button* opener = openWallIcon.get();
-  if (opener && opener->gameObject()->activeInHierarchy()) opener->onClick.Invoke();
+  if (opener && opener->gameObject()->activeInHierarchy()) opener->onClick.Invoke(*opener);
 }
 
 void VessaRiseEye::StartTransformation() { StartCoroutine(InitChar()); }

@@ -31,7 +31,7 @@ void DestoryEffect::ToShake4s() { ShakeCamera(0.1f, 4); }
 
 void DestoryEffect::StartEvent() {
   eng::Log::Info("1223", this);
-  onAniEvent.Invoke();
+  onAniEvent.Invoke(*this);
 }
 
 void DestoryEffect::DestroySelf() {
