@@ -50,13 +50,17 @@ std::string PrintableUtf8(std::string_view text) {
   out.reserve(text.size());
   for (size_t at = 0; at < text.size();) {
     const size_t length = SequenceLength(text, at);
-    if (length > 0) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    // Control bytes reach a terminal as commands (an escape sequence can clear it or
+    // rewrite the lines above), so they are shown, not sent.
+    const bool control = byte < 0x20 || byte == 0x7F;
+    if (length > 0 && !control) {
       out.append(text.substr(at, length));
       at += length;
       continue;
     }
     char escaped[5];
-    std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(text[at]));
+    std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
     out += escaped;
     ++at;
   }

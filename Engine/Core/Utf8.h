@@ -10,8 +10,9 @@ namespace eng {
 // Strict: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool IsValidUtf8(std::string_view text);
 
-// The text with every byte that is not part of a valid sequence written as "\xNN", for
-// messages that name a path or key taken from outside.
+// The text with every byte that is not part of a valid sequence, and every control byte
+// (below 0x20, and 0x7F), written as "\xNN", for messages that name a path, key or word
+// taken from outside.
 std::string PrintableUtf8(std::string_view text);
 
 }  // namespace eng

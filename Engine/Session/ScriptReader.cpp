@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "Engine/Core/Utf8.h"
+
 namespace eng {
 
 bool ParseScriptNumber(const std::string& word, double& out) {
@@ -20,7 +22,8 @@ void ScriptReader::Start(std::istream& in, std::string name) {
 }
 
 std::string ScriptReader::MessageAt(int line, const std::string& why) const {
-  return name_ + ":" + std::to_string(line) + ": " + why;
+  // The reason often quotes the line's own words, which go to a terminal as they are.
+  return PrintableUtf8(name_ + ":" + std::to_string(line) + ": " + why);
 }
 
 bool ScriptReader::ReadLine(std::string& line, std::string* why) {

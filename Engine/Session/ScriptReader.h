@@ -35,7 +35,7 @@ class ScriptReader {
   bool Next(std::vector<std::string>& words, std::string* why);
   // The line read last.
   int line() const { return line_; }
-  // "name:LINE: why".
+  // "name:LINE: why", with control bytes and invalid UTF-8 shown escaped.
   std::string MessageAt(int line, const std::string& why) const;
 
   // One line's words; false with `error` set when a quote is not closed.

@@ -8,7 +8,8 @@ namespace eng {
 
 // A wait counts game time. Frames in which game time stood still (time scale 0,
 // or the app in the background) count with the script's own step instead, so a
-// wait always ends.
+// wait always ends; so do frames in which it moved by less than the 1 µs the
+// time rule allows, since at a tiny time scale game time only creeps.
 bool ScriptRunner::WaitIsOver(Step& wait) {
   Scene* scene = session_.scene();
   if (!scene || wait.step.seconds <= 0) return true;
@@ -16,7 +17,7 @@ bool ScriptRunner::WaitIsOver(Step& wait) {
   if (!wait.started) {
     wait.started = true;
     wait.startTime = wait.lastTime = now;
-  } else if (now == wait.lastTime) {
+  } else if (now - wait.lastTime < kTimeEpsilon) {
     wait.stoppedTime += session_.fixedStep();
   }
   wait.lastTime = now;

@@ -152,6 +152,9 @@ TEST_F(Script, OperationArgumentsOfEveryFieldTypeAsJsonLiterals) {
 TEST_F(Script, CommandsThatCannotRunNameTheLine) {
   const std::pair<const char*, const char*> cases[] = {
       {"frames 1\nfly", "s.txt:2: unknown command fly"},
+      // A line's own words are quoted with their control bytes and invalid UTF-8 shown.
+      {"\x1B[2J\x80" "fly", "s.txt:1: unknown command \\x1B[2J\\x80fly"},
+      {"toggle /Box \x07", "toggle takes on or off, not \\x07"},
       {"get /Nope GameObject.name", "no object /Nope"},
       {"get /Box Counter.nope", "Counter has no field nope"},
       {"call /Box Counter.Add x", "argument 1 must be a whole number"},
@@ -264,20 +267,28 @@ TEST_F(Script, SetDestroyAndTimeScaleReachWhatCallsCannot) {
   EXPECT_NE(error.find("no object /Other"), std::string::npos) << error;
 }
 
-TEST_F(Script, AWaitAtTimeScaleZeroCountsTheFramesOwnTime) {
-  ASSERT_TRUE(Run(R"(timescale 0
-    wait 0.5
-    get /Box Counter.count
-    timescale 2
-    wait 1
-    get /Box Counter.count
-  )")) << error;
-  auto p = Probes();
-  ASSERT_EQ(p.size(), 2u);
-  EXPECT_EQ(p[0]["frame"], 30) << "30 frames at 1/60 s, though game time stood still";
-  EXPECT_DOUBLE_EQ(p[0]["t"].get<double>(), 0.0);
-  EXPECT_EQ(p[1]["frame"], 60) << "one second of game time at double speed";
-  EXPECT_NEAR(p[1]["t"].get<double>(), 1.0, 1e-9);
+// Game time that stands still, or creeps by less than the 1 µs the time rule allows, would
+// hold a wait for ever (at 1e-300 for longer than the universe): such frames count with
+// their own step instead.
+TEST_F(Script, AWaitWhileGameTimeStandsStillOrCreepsCountsTheFramesOwnTime) {
+  for (const char* scale : {"0", "1e-300", "1e-9", "0.00005"}) {
+    SCOPED_TRACE(scale);
+    ASSERT_TRUE(Run("restart")) << error;
+    trace.events.clear();
+    ASSERT_TRUE(Run(std::string("timescale ") + scale + R"(
+      wait 0.5
+      get /Box Counter.count
+      timescale 2
+      wait 1
+      get /Box Counter.count
+    )")) << error;
+    auto p = Probes();
+    ASSERT_EQ(p.size(), 2u);
+    EXPECT_EQ(p[0]["frame"], 30) << "30 frames at 1/60 s, though game time stood still";
+    EXPECT_NEAR(p[0]["t"].get<double>(), 0.0, 1e-4) << "game time crept at most";
+    EXPECT_EQ(p[1]["frame"], 60) << "one second of game time at double speed";
+    EXPECT_NEAR(p[1]["t"].get<double>(), 1.0, 1e-4);
+  }
 }
 
 TEST_F(Script, AScriptPlayedFrameByFrameKeepsTheFixedStepWhateverThePlatformMeasures) {

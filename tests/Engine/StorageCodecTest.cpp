@@ -155,6 +155,7 @@ TEST(StorageCodec, Utf8ChecksAtTheEdgesOfTheRanges) {
       {"\xF4\x90\x80\x80", false, "\\xF4\\x90\\x80\\x80"},  // above U+10FFFF
       {"a\x80z", false, "a\\x80z"},                    // stray continuation byte
       {"a\xE5\x9C", false, "a\\xE5\\x9C"},             // sequence cut by the end
+      {"a\x1B[2J\tb\x7F", true, "a\\x1B[2J\\x09b\\x7F"},  // control bytes: shown, not sent
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(PrintableUtf8(c.text));
