@@ -63,7 +63,10 @@ std::optional<std::string> ReadWholeFile(const fs::path& file, size_t maxBytes) 
   return std::nullopt;
 }
 
-fs::path KeepAside(const fs::path& file) {
+namespace {
+// The first free "<name>.damaged[.N]" made to hold the file's content; the file itself
+// stays only when `keepFile`.
+fs::path SetAside(const fs::path& file, bool keepFile) {
   const auto failed = [&](const std::string& why) {
     Log::Error("Could not keep " + DisplayPath(file) + " aside: " + why);
     return fs::path();
@@ -77,6 +80,8 @@ fs::path KeepAside(const fs::path& file) {
     fs::path aside = file;
     aside += copy == 1 ? std::string(".damaged") : ".damaged." + std::to_string(copy);
     if (::link(file.c_str(), aside.c_str()) == 0) {
+      // The file's own name is only ever replaced by a rename, so the link keeps this content.
+      if (keepFile) return aside;
       if (::unlink(file.c_str()) != 0) {
         const int error = errno;
         ::unlink(aside.c_str());
@@ -87,11 +92,17 @@ fs::path KeepAside(const fs::path& file) {
     if (errno == EEXIST) continue;
     // A file system without hard links: take the name if it is free.
     if (fs::symlink_status(aside, ec).type() != fs::file_type::not_found) continue;
-    fs::rename(file, aside, ec);
+    if (keepFile) fs::copy_file(file, aside, ec);
+    else fs::rename(file, aside, ec);
     if (ec) return failed(ec.message());
     return aside;
   }
 }
+}  // namespace
+
+fs::path KeepAside(const fs::path& file) { return SetAside(file, false); }
+
+fs::path KeepCopyAside(const fs::path& file) { return SetAside(file, true); }
 
 namespace {
 // The process id of a temporary file's name "<name>.tmp.<pid>.<n>", or 0 when it is none.

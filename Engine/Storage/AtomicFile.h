@@ -35,6 +35,10 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& file, size
 // error logged) when the file could not be moved.
 std::filesystem::path KeepAside(const std::filesystem::path& file);
 
+// The same, keeping the file where it is: for a file that is still in use but holds
+// something the app cannot take, which a later save would otherwise overwrite.
+std::filesystem::path KeepCopyAside(const std::filesystem::path& file);
+
 // Removes the temporary files ("<name>.tmp.<pid>.<n>") that writes cut short by a kill left
 // in `folder`: those of processes no longer running (and of this process's id, which a
 // process before it had). Another running instance's files stay. Returns how many went.

@@ -7,6 +7,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <type_traits>
 
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Trace.h"
@@ -41,11 +42,17 @@ json ValueJson(const std::variant<int, float>& value) {
   return JsonFloat(std::get<float>(value));
 }
 
-// The value when it is of the kind asked for; int and float are not converted.
-template <typename T>
-T HeldOr(const std::variant<int, float>* value, T fallback) {
-  const T* held = value ? std::get_if<T>(value) : nullptr;
-  return held ? *held : fallback;
+// A stored value of the other kind, as the kind asked for when that loses nothing: an
+// integer a float holds exactly, a float that is a whole number within int's range.
+std::optional<float> Converted(int held, float) {
+  const auto x = static_cast<float>(held);
+  if (static_cast<double>(x) != static_cast<double>(held)) return std::nullopt;
+  return x;
+}
+std::optional<int> Converted(float held, int) {
+  if (std::trunc(held) != held || held < -2147483648.0f || held >= 2147483648.0f)
+    return std::nullopt;
+  return static_cast<int>(held);
 }
 
 void TracePrefs(const char* op, json key, json value) {
@@ -140,12 +147,39 @@ const KeyValueStore::Value* KeyValueStore::Find(std::string_view key) const {
 
 bool KeyValueStore::HasKey(std::string_view key) const { return Find(key) != nullptr; }
 
-int KeyValueStore::GetInt(std::string_view key, int fallback) const {
-  return HeldOr(Find(key), fallback);
+template <typename T>
+T KeyValueStore::Get(std::string_view key, T fallback) const {
+  const Value* value = Find(key);
+  if (!value) return fallback;
+  if (const T* held = std::get_if<T>(value)) return *held;
+  using Other = std::conditional_t<std::is_same_v<T, int>, float, int>;
+  const Other other = std::get<Other>(*value);
+  const std::optional<T> converted = Converted(other, T{});
+  const bool first = reported_.insert(std::string(key)).second;
+  const char* kinds = std::is_same_v<T, int> ? "a float, not an integer" : "an integer, not a float";
+  const std::string stored = "Preference \"" + PrintableUtf8(key) + "\" is stored as " + kinds +
+                             " (" + ValueJson(other).dump() + ")";
+  if (converted) {
+    if (first) Log::Warning(stored + "; read as " + ValueJson(*converted).dump());
+    return *converted;
+  }
+  if (first) {
+    // The next save would replace what the user had: a copy of the file keeps it.
+    // One copy holds every such value.
+    std::error_code ec;
+    if (copyAside_.empty() && fs::exists(file_, ec)) copyAside_ = KeepCopyAside(file_);
+    Log::Warning(stored + "; " +
+                 (copyAside_.empty() ? std::string()
+                                     : "kept a copy of the file as " + DisplayPath(copyAside_) + "; ") +
+                 "using " + ValueJson(fallback).dump());
+  }
+  return fallback;
 }
 
+int KeyValueStore::GetInt(std::string_view key, int fallback) const { return Get(key, fallback); }
+
 float KeyValueStore::GetFloat(std::string_view key, float fallback) const {
-  return HeldOr(Find(key), fallback);
+  return Get(key, fallback);
 }
 
 void KeyValueStore::SetInt(std::string_view key, int value) { Set(key, value); }
@@ -166,6 +200,7 @@ void KeyValueStore::Set(std::string_view key, Value value) {
   }
   EnsureLoaded();
   values_.insert_or_assign(std::string(key), value);
+  if (const auto said = reported_.find(key); said != reported_.end()) reported_.erase(said);
   dirty_ = true;
   TracePrefs("set", std::string(key), ValueJson(value));
 }

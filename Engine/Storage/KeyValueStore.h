@@ -14,6 +14,7 @@
 // save, {"op": "save", "key": null, "value": null}.
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -31,7 +32,10 @@ class KeyValueStore {
 
   void Load();
   bool HasKey(std::string_view key) const;
-  // Integers and floats are distinct kinds: reading a key of the other kind gives the fallback.
+  // Integers and floats are distinct kinds. A key of the other kind (a file edited by hand) is
+  // converted when nothing is lost (1 read as 1.0, 2.0 as 2), with one warning for the key;
+  // otherwise the fallback is read and a copy of the file is kept aside, since the next save
+  // replaces the value.
   int GetInt(std::string_view key, int fallback = 0) const;
   float GetFloat(std::string_view key, float fallback = 0.0f) const;
   // A key that is not valid UTF-8, or a float that is not finite, cannot be stored in the
@@ -51,6 +55,8 @@ class KeyValueStore {
   using Values = std::map<std::string, Value, std::less<>>;
 
   void EnsureLoaded() const;
+  template <typename T>
+  T Get(std::string_view key, T fallback) const;
   const Value* Find(std::string_view key) const;
   void Set(std::string_view key, Value value);
 
@@ -58,6 +64,9 @@ class KeyValueStore {
   // Loading is deferred to the first use, which may be a read.
   mutable Values values_;
   mutable bool loaded_ = false;
+  // Keys whose value of the other kind was reported (until a new value is set).
+  mutable std::set<std::string, std::less<>> reported_;
+  mutable std::filesystem::path copyAside_;
   bool dirty_ = false;
 };
 

@@ -249,12 +249,9 @@ TEST_F(StorageKeyValueStore, KeepsIntsAndFloatsApart) {
   EXPECT_TRUE(store.dirty());
   EXPECT_EQ(store.GetInt("ToggleState"), 1);
   EXPECT_EQ(store.GetFloat("GameVolume"), 0.7f);
-  EXPECT_EQ(store.GetFloat("ToggleState", 5.0f), 5.0f);
-  EXPECT_EQ(store.GetInt("GameVolume", 5), 5);
   EXPECT_EQ(store.GetInt("Missing", -3), -3);
   EXPECT_FALSE(store.HasKey("Missing"));
   store.SetFloat("ToggleState", 0.5f);  // a key changes kind with its value
-  EXPECT_EQ(store.GetInt("ToggleState", 9), 9);
   EXPECT_EQ(store.GetFloat("ToggleState"), 0.5f);
   store.DeleteKey("ToggleState");
   EXPECT_FALSE(store.HasKey("ToggleState"));
@@ -262,6 +259,49 @@ TEST_F(StorageKeyValueStore, KeepsIntsAndFloatsApart) {
   store.DeleteAll();
   EXPECT_FALSE(store.HasKey("GameVolume"));
   EXPECT_FALSE(fs::exists(store.file()));  // only Save writes
+}
+
+// A file edited by hand may hold a key as the other kind: what converts without loss is
+// read converted, anything else reads as the fallback with a copy of the file kept, since
+// the next save replaces the value. One warning per key, naming it.
+TEST_F(StorageKeyValueStore, AValueOfTheOtherKindIsConvertedOrTheFileKeptAside) {
+  const fs::path file = DataPath("prefs.json");
+  const std::string text = R"({"version": 1, "values": {
+    "GameVolume": {"int": 1}, "ToggleState": {"float": 1}, "Big": {"int": 16777217},
+    "Half": {"float": 0.5}, "Huge": {"float": 3e9}}})";
+  Put(file, text);
+  KeyValueStore store(file);
+  LogCapture log;
+  const struct {
+    const char* key;
+    bool asFloat;
+    double read;
+    const char* says;
+  } cases[] = {
+      {"GameVolume", true, 1.0, "\"GameVolume\" is stored as an integer, not a float (1); read as 1"},
+      {"ToggleState", false, 1, "\"ToggleState\" is stored as a float, not an integer (1.0); read as 1"},
+      {"Big", true, -1, "(16777217); kept a copy of the file as"},
+      {"Half", false, -1, "(0.5); kept a copy of the file as"},
+      {"Huge", false, -1, "(3000000000.0); kept a copy of the file as"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    const double read = c.asFloat ? store.GetFloat(c.key, -1.0f) : store.GetInt(c.key, -1);
+    EXPECT_EQ(read, c.read);
+    ASSERT_FALSE(log.lines.empty());
+    EXPECT_EQ(log.lines.back().level, LogLevel::Warning);
+    EXPECT_NE(log.lines.back().message.find(c.says), std::string::npos) << log.lines.back().message;
+    // Read again: the same value, no second warning.
+    const size_t lines = log.lines.size();
+    EXPECT_EQ(c.asFloat ? store.GetFloat(c.key, -1.0f) : store.GetInt(c.key, -1), c.read);
+    EXPECT_EQ(log.lines.size(), lines);
+  }
+  EXPECT_EQ(log.lines.size(), std::size(cases));
+  EXPECT_EQ(Get(dir_ / "prefs.json.damaged"), text) << "the user's file as it was";
+  store.SetInt("Half", 0);
+  ASSERT_TRUE(store.Save());
+  EXPECT_EQ(Get(dir_ / "prefs.json.damaged"), text) << "a save leaves the copy alone";
+  EXPECT_EQ(List(dir_), (Names{"prefs.json", "prefs.json.damaged"})) << "one copy for them all";
 }
 
 TEST_F(StorageKeyValueStore, SavedValuesComeBackBitForBit) {

@@ -90,13 +90,15 @@ TEST_F(SettingsWidgets, AStoredToggleStateReadsAsOnOnlyWhenItIsOne) {
     void (*store)(KeyValueStore&);
     bool sceneState;
     bool shown;
+    int warnings;  // a float where an integer belongs is said once
   };
   const Case cases[] = {
-      {"1", [](KeyValueStore& s) { s.SetInt("ToggleState", 1); }, false, true},
-      {"0", [](KeyValueStore& s) { s.SetInt("ToggleState", 0); }, true, false},
-      {"2", [](KeyValueStore& s) { s.SetInt("ToggleState", 2); }, true, false},
-      {"float 1", [](KeyValueStore& s) { s.SetFloat("ToggleState", 1.0f); }, true, false},
-      {"absent", [](KeyValueStore&) {}, true, true},
+      {"1", [](KeyValueStore& s) { s.SetInt("ToggleState", 1); }, false, true, 0},
+      {"0", [](KeyValueStore& s) { s.SetInt("ToggleState", 0); }, true, false, 0},
+      {"2", [](KeyValueStore& s) { s.SetInt("ToggleState", 2); }, true, false, 0},
+      {"float 1", [](KeyValueStore& s) { s.SetFloat("ToggleState", 1.0f); }, false, true, 1},
+      {"float 0.5", [](KeyValueStore& s) { s.SetFloat("ToggleState", 0.5f); }, true, false, 1},
+      {"absent", [](KeyValueStore&) {}, true, true, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -108,7 +110,8 @@ TEST_F(SettingsWidgets, AStoredToggleStateReadsAsOnOnlyWhenItIsOne) {
     log.lines.clear();
     Frames(1);
     EXPECT_EQ(toggle->isOn(), c.shown);
-    EXPECT_TRUE(log.lines.empty()) << "restoring neither saves nor logs";
+    EXPECT_EQ(log.Count(LogLevel::Warning), c.warnings);
+    EXPECT_EQ(static_cast<int>(log.lines.size()), c.warnings) << "restoring neither saves nor logs";
   }
 }
 
