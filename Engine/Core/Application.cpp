@@ -18,12 +18,13 @@ void SetTargetFrameRate(int fps) { g_targetFrameRate = fps; }
 int targetFrameRate() { return g_targetFrameRate; }
 void OpenURL(const std::string& url) {
   Trace::Emit("url", {{"url", url}});
-  if (!IsWebAddress(url)) {
+  const std::string page(WebPageAddress(url));
+  if (page.empty()) {
     Log::Warning("Refused to open " + PrintableUtf8(url) + ": only http and https addresses open");
     return;
   }
   UrlOpener* opener = CurrentPlatform().urlOpener();
-  if (opener && !opener->Open(url)) Log::Warning("Could not open the web page " + url);
+  if (opener && !opener->Open(page)) Log::Warning("Could not open the web page " + PrintableUtf8(page));
 }
 void KeepScreenAwake(bool on) { CurrentPlatform().KeepScreenAwake(on); }
 }  // namespace Application

@@ -14,8 +14,7 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 }
 }  // namespace
 
-bool IsWebAddress(std::string_view url) {
-  // Spaces around an address typed into a field are not part of it.
+std::string_view WebPageAddress(std::string_view url) {
   const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
   while (!url.empty() && space(url.front())) url.remove_prefix(1);
   while (!url.empty() && space(url.back())) url.remove_suffix(1);
@@ -23,9 +22,9 @@ bool IsWebAddress(std::string_view url) {
     if (!StartsWithNoCase(url, scheme)) continue;
     const std::string_view rest = url.substr(scheme.size());
     // A host must follow: not empty, not another slash.
-    return !rest.empty() && rest.front() != '/';
+    return !rest.empty() && rest.front() != '/' ? url : std::string_view();
   }
-  return false;
+  return {};
 }
 
 }  // namespace eng

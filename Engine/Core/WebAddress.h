@@ -6,8 +6,9 @@
 
 namespace eng {
 
-// "http://" or "https://" (any letter case) followed by a host, with nothing but spaces
-// around it; nothing else.
-bool IsWebAddress(std::string_view url);
+// The address without the spaces around it (typed into a field, they are not part of it)
+// when what is left is "http://" or "https://" (any letter case) followed by a host; empty
+// otherwise. What is checked is what is opened.
+std::string_view WebPageAddress(std::string_view url);
 
 }  // namespace eng

@@ -35,9 +35,9 @@ TEST_F(App, AnAddressThatIsNotAWebPageNeverReachesTheOpener) {
     for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "ms-settings:"}) {
       Application::OpenURL(url);
     }
-    Application::OpenURL("http://example.com");
+    Application::OpenURL(" http://example.com\n");
   }
-  EXPECT_EQ(opener.urls, (std::vector<std::string>{"http://example.com"}));
+  EXPECT_EQ(opener.urls, (std::vector<std::string>{"http://example.com"})) << "opened as checked";
   EXPECT_EQ(log.Count(LogLevel::Warning), 3);
   EXPECT_EQ(log.Count("Refused to open file:///etc/passwd: only http and https addresses open"), 1);
   EXPECT_EQ(trace->Count("url"), 4) << "every request is traced, refused or not";

@@ -9,25 +9,26 @@ namespace {
 TEST(WebAddressTest, OnlyHttpAndHttpsAddressesWithAHostAreWebPages) {
   const struct {
     const char* url;
-    bool web;
+    const char* opened;  // empty: refused
   } cases[] = {
-      {"https://example.com/a b;c", true},
-      {"http://example.com", true},
-      {"HTTPS://Example.com", true},
-      {"https://", false},
-      {"https:///etc/passwd", false},
-      {"file:///etc/passwd", false},
-      {"javascript:alert(1)", false},
-      {"mailto:someone@example.com", false},
-      {"ftp://example.com", false},
-      {"httpx://example.com", false},
-      {" https://example.com\n", true},
-      {" file:///etc/passwd", false},
-      {"-https://example.com", false},
-      {"example.com", false},
-      {"", false},
+      {"https://example.com/a b;c", "https://example.com/a b;c"},
+      {"http://example.com", "http://example.com"},
+      {"HTTPS://Example.com", "HTTPS://Example.com"},
+      {"https://", ""},
+      {"https:///etc/passwd", ""},
+      {"file:///etc/passwd", ""},
+      {"javascript:alert(1)", ""},
+      {"mailto:someone@example.com", ""},
+      {"ftp://example.com", ""},
+      {"httpx://example.com", ""},
+      {" \thttps://example.com\r\n", "https://example.com"},
+      {" file:///etc/passwd", ""},
+      {"-https://example.com", ""},
+      {"example.com", ""},
+      {"  ", ""},
+      {"", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(IsWebAddress(c.url), c.web) << c.url;
+  for (const auto& c : cases) EXPECT_EQ(WebPageAddress(c.url), c.opened) << c.url;
 }
 
 }  // namespace

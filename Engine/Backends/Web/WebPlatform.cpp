@@ -133,9 +133,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE void riseeye_web_page_hidden(int hidden) {
 namespace eng {
 
 bool WebUrlOpener::Open(const std::string& url) {
-  if (!IsWebAddress(url)) return false;
+  const std::string page(WebPageAddress(url));
+  if (page.empty()) return false;
   // False when the browser's popup blocker kept the tab closed.
-  return riseeye_open_tab(url.c_str()) != 0;
+  return riseeye_open_tab(page.c_str()) != 0;
 }
 
 WebPlatform::WebPlatform(std::vector<std::string> fontFiles, std::string canvas)

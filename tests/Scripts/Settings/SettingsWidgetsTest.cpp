@@ -205,7 +205,8 @@ TEST_F(SettingsWidgets, ABlankLinkWarnsAndOpensNothing) {
 
   link->url = " https://example.com/riseeye?a=1&b=2 ";
   link->Open();
-  EXPECT_EQ(opener.urls, std::vector<std::string>{link->url}) << "handed over as it is";
+  EXPECT_EQ(opener.urls, std::vector<std::string>{"https://example.com/riseeye?a=1&b=2"})
+      << "opened as it was checked, without the spaces around it";
   EXPECT_EQ(trace->Count("url"), 1);
 }
 
