@@ -133,7 +133,13 @@ void SayWhyNoPicture(const std::string& screenshot) {
 }
 
 int Run(riseeye::Options& options) {
-  std::unique_ptr<eng::SdlPlatform> window = OpenWindow(options);
+  std::unique_ptr<eng::SdlPlatform> window;
+  {
+    // What the window says as it opens (no sound device) is about this machine, not the
+    // run: printed, and kept out of the trace, which is the same on every platform.
+    ConsoleLog opening;
+    window = OpenWindow(options);
+  }
   std::optional<eng::ScratchFolder> scratch;
   if (options.scratchDataDir) {
     scratch.emplace("riseeye-demo");

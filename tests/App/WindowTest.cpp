@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "Engine/Backends/Gl/ImageFile.h"
 #include "tests/App/RunApp.h"
@@ -189,6 +190,25 @@ TEST_F(WindowApp, TheWindowsTraceOfAScriptIsTheHeadlessTrace) {
   const std::string a = ReadText(windowTrace), b = ReadText(headlessTrace);
   EXPECT_GT(std::count(a.begin(), a.end(), '\n'), 150);
   EXPECT_TRUE(a == b) << "the window's trace differs from the headless one";
+}
+
+// ALSA with a card that is not there prints its own lines as it fails, as on a machine with
+// no sound card: the app says it once, in its words, with the driver's reason.
+TEST_F(WindowApp, WithNoSoundCardTheAppSaysSoOnceAndTheDriverNothing) {
+  const Result r = eng::test::RunApp(
+      "--frames 3 " + Common(),
+      "SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=alsa AUDIODEV=hw:99");
+  ASSERT_EQ(r.status, 0) << r.out;
+  if (r.out.find("running headless instead") != std::string::npos) {
+    GTEST_SKIP() << "no GL ES 2 context here: " << r.out;
+  }
+  std::istringstream lines(r.out);
+  std::vector<std::string> said;
+  for (std::string line; std::getline(lines, line);) said.push_back(line);
+  ASSERT_EQ(said.size(), 1u) << r.out;
+  EXPECT_EQ(said[0].rfind("[warning] No sound: the mixer did not open: ", 0), 0u) << said[0];
+  EXPECT_NE(said[0].find("(ALSA lib "), std::string::npos) << "the driver's reason, quoted";
+  EXPECT_NE(said[0].find("; the app runs silent"), std::string::npos);
 }
 
 TEST_F(WindowApp, AScreenshotAfterNFramesIsAPngWithItsDrawListBeside) {

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "Engine/Audio/AudioSource.h"
+#include "Engine/Backends/Sdl/StderrCapture.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Resources/DamagedFile.h"
 
@@ -58,12 +59,21 @@ std::unique_ptr<MixerAudioDevice> MixerAudioDevice::Open(std::string* error) {
     return nullptr;
   };
   if (g_open) return fail("the sound device is already open");
+  StderrCapture driverNoise;
+  // The library's own error is often empty when a driver failed; the driver's last line
+  // then says why.
+  const auto reason = [&driverNoise](const char* stage, const char* said) {
+    std::string why = std::string(stage) + ": " + said;
+    const std::string line = driverNoise.LastLine();
+    if (!line.empty()) why += (*said ? " (" : "(") + line + ")";
+    return why;
+  };
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-    return fail(std::string("SDL audio did not start: ") + SDL_GetError());
+    return fail(reason("SDL audio did not start", SDL_GetError()));
   // No changes allowed: SDL converts for the hardware, and every sound, clip or track, is
   // decoded to this one format.
   if (Mix_OpenAudioDevice(kRate, AUDIO_S16SYS, 2, kBufferFrames, nullptr, 0) != 0) {
-    std::string why = std::string("the mixer did not open: ") + Mix_GetError();
+    std::string why = reason("the mixer did not open", Mix_GetError());
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return fail(why);
   }
