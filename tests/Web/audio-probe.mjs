@@ -2,11 +2,15 @@
 // context's destination, recorded by an AudioWorklet on the page's master node, and where a
 // clip (decoded by the same browser, from the file the page serves) is found in it.
 //
-// installProbe(context) puts `window.riseeyeProbe` into every page of the browser context:
+// probeScript, run before a page's own scripts (installProbe(context) puts it into every page
+// of a playwright context), makes `window.riseeyeProbe`:
 //   recording         a promise, settled once the master node is tapped: that happens as soon
 //                     as the page's audio script has run, before the app starts, and from then
 //                     on every rendered frame is kept
-//   touches           the page-clock times (ms) of every touch start and end
+//   ran               the page-clock time (ms) the audio context first ran (0 until then)
+//   touches           the page-clock times (ms) of every touch start and end ({kind: 'touchstart'
+//                     or 'touchend', ms}); in a page pressed with a mouse and never touched, a
+//                     press and a lift stand for them ({kind, ms, mouse: true})
 //   clip(path)        the resource's samples (mono), decoded from its file by the page
 //   scan(path, from, to, step)  windows of the recording (page-clock ms) compared with the clip:
 //                     [{ms, frame, silent} | {ms, frame, rate, offset, score, gain}]
@@ -15,17 +19,32 @@
 // Times on the page's clock are the browser's estimate of when a frame is heard
 // (AudioContext.getOutputTimestamp), so they include the output latency it reports.
 export async function installProbe(context) {
-  await context.addInitScript(() => {
+  await context.addInitScript(probeScript);
+}
+
+export function probeScript() {
+  {
     const kWindow = 2048;  // frames compared at a time
     const kDecimate = 4;   // the coarse search's step
-    const probe = window.riseeyeProbe = {touches: [], chunks: [], clips: new Map()};
-    for (const name of ['touchstart', 'touchend']) {
-      window.addEventListener(name, (e) => probe.touches.push({kind: name, ms: e.timeStamp}),
-                              {capture: true});
+    const probe = window.riseeyeProbe = {ran: 0, touches: [], chunks: [], clips: new Map()};
+    let touched = false;
+    for (const [name, kind] of [['touchstart', 'touchstart'], ['touchend', 'touchend'],
+                                ['mousedown', 'touchstart'], ['mouseup', 'touchend']]) {
+      window.addEventListener(name, (e) => {
+        const mouse = name.startsWith('mouse');
+        if (!mouse) touched = true;
+        else if (touched) return;  // the mouse events a browser makes up from a touch
+        probe.touches.push(mouse ? {kind, ms: e.timeStamp, mouse} : {kind, ms: e.timeStamp});
+      }, {capture: true});
     }
     const record = async () => {
       const audio = window.riseeyeAudio;
       const ctx = audio.context;
+      const running = () => {
+        if (ctx.state === 'running' && !probe.ran) probe.ran = performance.now();
+      };
+      ctx.addEventListener('statechange', running);
+      running();
       const code = `class Recorder extends AudioWorkletProcessor {
         process(inputs) {
           const input = inputs[0];
@@ -216,5 +235,5 @@ export async function installProbe(context) {
       for (let i = from; i < to; ++i) peak = Math.max(peak, Math.abs(data[i]));
       return peak;
     };
-  });
+  }
 }

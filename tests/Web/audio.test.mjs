@@ -12,9 +12,9 @@ import path from 'node:path';
 import {after, before, describe, test} from 'node:test';
 import {fileURLToPath} from 'node:url';
 
-import {installProbe} from './audio-probe.mjs';
-import {centreOf, fingers, frameAndPixels, itemOf, kPhone, launch, mouseTap, record,
-        serve, waitForState} from './harness.mjs';
+import {probeScript} from './audio-probe.mjs';
+import {can, centreOf, enginesToTest, fingers, frameAndPixels, itemOf, kCannot, mouseTap, serve,
+        startBrowser, waitForState} from './harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const repo = path.resolve(here, '../..');
@@ -29,15 +29,13 @@ const kMusic = '/Managers/SoundManager/Music';
 // overlap, matches less.
 const kMatch = 0.9995;
 
-let server, origin, browser;
+let server, origin;
 
 before(async () => {
   ({server, origin} = await serve({'/test/': scratch, '/': site}));
-  browser = await launch();
 }, kTestTimeout);
 
 after(async () => {
-  await browser?.close();
   server?.close();
   rmSync(scratch, {recursive: true, force: true});
 });
@@ -81,17 +79,15 @@ function startHeldBack() {
   };
 }
 
-async function openPage(query = '', {suspended = false, start = suspended ? startSuspended : null} = {}) {
-  const context = await browser.newContext(kPhone);
-  if (start) await context.addInitScript(start);
-  await installProbe(context);
-  const page = await context.newPage();
-  const lines = record(page);
+async function openPage(browser, query = '', {suspended = false, start = suspended ? startSuspended : null} = {}) {
+  const page = await browser.newPage({
+    initScripts: start ? [start, probeScript] : [probeScript]});
+  const lines = page.lines;
   await page.goto(`${origin}/${query}`);
   const state = await waitForState(page, ['running', 'failed', 'done']);
   assert.notEqual(state.state, 'failed', `${state.error}\n${lines.join('\n')}`);
   await page.evaluate(() => riseeyeProbe.recording);
-  return {context, page, lines};
+  return {page, lines};
 }
 
 // The sound events of the headless app playing `script`.
@@ -132,14 +128,22 @@ async function openDevice(page, touch) {
   return centreOf(itemOf(snapshot, '/World/Device/Img/Button'));
 }
 
-describe('the page\'s sound', {timeout: 600000}, () => {
+for (const engine of enginesToTest()) {
+describe(`the page's sound (${engine})`, {timeout: 600000}, () => {
+  let browser;
+  before(async () => { browser = await startBrowser(engine); }, kTestTimeout);
+  after(async () => { await browser?.close(); });
+  const saysHowItTouches = (t) => { if (!can(engine, 'touch')) t.diagnostic(kCannot[engine].touch); };
+  const needsTouch = {skip: !can(engine, 'touch') && kCannot[engine].touch};
+
   test('the opening and the press sound in the page\'s audio output, at their touches',
-       kTestTimeout, async () => {
+       kTestTimeout, async (t) => {
+    saysHowItTouches(t);
     const [opening, press] = headlessSounds('press.txt', [
       'frames 1', 'click /Canvas/OpenDevice', 'wait 1', 'press /World/Device/Img/Button',
       'release', 'wait 1',
     ]).filter((e) => e.ev === 'sound');
-    const {context, page, lines} = await openPage();
+    const {page, lines} = await openPage(browser);
     const touch = await fingers(page);
     const button = await openDevice(page, touch);
     await touch.tap(button);
@@ -150,19 +154,22 @@ describe('the page\'s sound', {timeout: 600000}, () => {
 
     // Nothing before the first touch: a page makes no sound of its own.
     assert.ok(await page.evaluate((to) => riseeyeProbe.peak(0, to), touches[0].ms) < 1e-3);
+    // The context runs some time after the first touch (Firefox's takes up to 1.5 s here).
+    const ran = await page.evaluate(() => riseeyeProbe.ran);
     for (const [sound, lift] of [[opening, lifts[0]], [press, lifts[1]]]) {
-      // Both sounds are the clip of a click: the lift plays them.
-      const windows = await scan(page, sound.clip, lift, lift + 1500, 50);
+      // Both sounds are the clip of a click: the lift plays them, whole.
+      const from = Math.max(lift, ran);
+      const windows = await scan(page, sound.clip, from, from + 1500, 50);
       const matched = assertPlaysOn(windows, sound.volume, sound.clip);
-      // The clip's start falls after the lift, and it is heard within a second of it (a loaded
-      // machine draws the page's frames slowly).
+      // The clip's start falls after the lift and after the context ran (none of it lost), and
+      // it is heard within a second of them (a loaded machine draws the page's frames slowly).
       const heard = matched[0].ms - matched[0].offset * 1000;
-      const onset = await page.evaluate((from) => riseeyeProbe.onset(from), lift);
-      assert.ok(heard >= lift - 5 && onset.ms < lift + 1000,
-                `${sound.clip}: lift ${lift}, clip from ${heard}, heard at ${onset.ms} ms`);
+      const onset = await page.evaluate((at) => riseeyeProbe.onset(at), lift);
+      assert.ok(heard >= lift - 5 && heard >= ran - 20 && onset.ms < from + 1000,
+                `${sound.clip}: lift ${lift}, context ran ${ran}, clip from ${heard}, heard at ${onset.ms} ms`);
     }
     assert.deepEqual(lines.filter((l) => l.startsWith('pageerror')), []);
-    await context.close();
+    await page.close();
   });
 
   // The page hands a lift to the app at its next animation frame, and the app plays the
@@ -171,8 +178,8 @@ describe('the page\'s sound', {timeout: 600000}, () => {
   // slow frames change nothing.
   for (const pointer of ['touch', 'mouse']) {
     test(`a ${pointer} press's sound is asked for in the frame that takes its lift`,
-         kTestTimeout, async () => {
-      const {context, page, lines} = await openPage();
+         {...kTestTimeout, ...(pointer === 'touch' ? needsTouch : {})}, async () => {
+      const {page, lines} = await openPage(browser);
       await page.evaluate(() => {
         const steps = window.riseeyeSteps = [];
         const framesDrawn = () => Module._riseeye_web_frames();
@@ -205,13 +212,13 @@ describe('the page\'s sound', {timeout: 600000}, () => {
                      `frames drawn at the lift and at ${play.file}'s play call`);
       }
       assert.deepEqual(lines.filter((l) => l.startsWith('pageerror')), []);
-      await context.close();
+      await page.close();
     });
   }
 
   test('a suspended context: silent until a touch starts it, at its end where its start is refused',
-       kTestTimeout, async () => {
-    const {context, page, lines} = await openPage('', {suspended: true});
+       {...kTestTimeout, ...needsTouch}, async () => {
+    const {page, lines} = await openPage(browser, '', {suspended: true});
     const before = await page.evaluate(() => ({state: riseeyeAudio.context.state,
                                                time: riseeyeAudio.context.currentTime}));
     await page.waitForTimeout(300);
@@ -229,12 +236,13 @@ describe('the page\'s sound', {timeout: 600000}, () => {
     const matched = assertPlaysOn(windows, 0.7, 'the opening');
     assert.ok(matched[0].ms < lift + 1000, `heard at ${matched[0].ms}, lift at ${lift}`);
     assert.deepEqual(lines.filter((l) => l.startsWith('pageerror')), []);
-    await context.close();
+    await page.close();
   });
 
   test('a context that takes 1.5 s to start: the first touch\'s opening sound plays whole once it runs',
-       kTestTimeout, async () => {
-    const {context, page, lines} = await openPage('', {start: startHeldBack});
+       kTestTimeout, async (t) => {
+    saysHowItTouches(t);
+    const {page, lines} = await openPage(browser, '', {start: startHeldBack});
     const touch = await fingers(page);
     const snapshot = await frameAndPixels(page);
     await touch.tap(centreOf(itemOf(snapshot, '/Canvas/OpenDevice', 'image')));
@@ -253,11 +261,11 @@ describe('the page\'s sound', {timeout: 600000}, () => {
     assert.ok(matched[0].offset < 0.06 && matched[matched.length - 1].offset > 1.0, brief);
     assert.ok(heard >= ran - 20 && heard < ran + 400, brief);
     assert.deepEqual(lines.filter((l) => l.startsWith('pageerror')), []);
-    await context.close();
+    await page.close();
   });
 
   test('sounds the engine started while the context was suspended do not burst out at the touch',
-       kTestTimeout, async () => {
+       {...kTestTimeout, ...needsTouch}, async () => {
     writeFileSync(path.join(scratch, 'burst.txt'), [
       'frames 1',
       ...Array.from({length: 5}, () => [
@@ -269,7 +277,7 @@ describe('the page\'s sound', {timeout: 600000}, () => {
       'echo touch now',
       'wait 3',
     ].join('\n') + '\n');
-    const {context, page, lines} = await openPage('?script=/test/burst.txt', {suspended: true});
+    const {page, lines} = await openPage(browser, '?script=/test/burst.txt', {suspended: true});
     const marked = () => lines.some((l) => l.includes('"ev":"mark"'));
     for (const end = Date.now() + 30000; !marked() && Date.now() < end;) {
       await page.waitForTimeout(50);
@@ -301,7 +309,7 @@ describe('the page\'s sound', {timeout: 600000}, () => {
     const touches = good(await scan(page, 'Audio/touch', lift, lift + 2000, 100));
     assert.deepEqual(touches, [], 'no one-shot of before the touch sounds after it');
     assert.deepEqual(lines.filter((l) => l.startsWith('pageerror')), []);
-    await context.close();
+    await page.close();
   });
 
   // The page's hiding signals, as the page receives them (see page.test.mjs).
@@ -321,8 +329,9 @@ describe('the page\'s sound', {timeout: 600000}, () => {
   ];
   for (const {signal, hide, show: reveal} of signals) {
     test(`${signal}: a hidden page's context is suspended, the sound holds and goes on after`,
-         kTestTimeout, async () => {
-      const {context, page} = await openPage();
+         kTestTimeout, async (t) => {
+      saysHowItTouches(t);
+      const {page} = await openPage(browser);
       const touch = await fingers(page);
       let snapshot = await frameAndPixels(page);
       await touch.tap(centreOf(itemOf(snapshot, '/Canvas/OpenDevice', 'image')));
@@ -354,9 +363,18 @@ describe('the page\'s sound', {timeout: 600000}, () => {
         assert.ok(Math.abs(matched[i].offset - matched[i - 1].offset - seconds) < 0.003,
                   show(windows));
       }
-      await context.close();
+      await page.close();
     });
   }
+
+});
+
+// Scripted pages play from their first frame with no touch at all: a browser that lets a page
+// start its sound without one (chromium's tests always run so).
+describe(`a script's sound (${engine})`, {timeout: 600000}, () => {
+  let browser;
+  before(async () => { browser = await startBrowser(engine, {autoplay: true}); }, kTestTimeout);
+  after(async () => { await browser?.close(); });
 
   // What a script does to a playing channel, heard: each case's windows of the recording, 0.1 s
   // apart, with the trace of the page's own run.
@@ -422,7 +440,7 @@ describe('the page\'s sound', {timeout: 600000}, () => {
     test(name, kTestTimeout, async () => {
       const file = `op-${operations.findIndex((o) => o.name === name)}.txt`;
       writeFileSync(path.join(scratch, file), script.join('\n') + '\n');
-      const {context, page, lines} = await openPage(`?script=/test/${file}`);
+      const {page, lines} = await openPage(browser, `?script=/test/${file}`);
       const state = await waitForState(page, ['done', 'failed'], 30000);
       assert.equal(state.state, 'done', `${state.error}\n${lines.join('\n')}`);
       const trace = lines.filter((l) => l.startsWith('log: {')).map((l) => JSON.parse(l.slice(5)));
@@ -432,7 +450,8 @@ describe('the page\'s sound', {timeout: 600000}, () => {
         return riseeyeProbe.scanFrames(c, first, first + data.length, step);
       }, clip);
       check(good(windows), windows, trace);
-      await context.close();
+      await page.close();
     });
   }
 });
+}

@@ -42,7 +42,9 @@ export const kCannot = {
   webkit: {
     touch: 'WebKit\'s driver gives no touch input (a touch action arrives as mouse events): the mouse presses instead',
     keepsStorage: 'WebKit\'s automation mode keeps no storage once its browser ends',
+    keepsUp: 'WebKitGTK with software GL draws a few frames a second here while a video plays, too few for the app\'s clock to keep real time (it steps at most 0.1 s a frame), so the video runs ahead of it',
     popups: 'WebKit\'s driver cannot answer another site\'s requests, and the tab it opens would need the network',
+    pages: 'the tests drive WebKit\'s one window of a session, one page at a time',
   },
   firefox: {
     popups: 'Firefox\'s driver here cannot answer another site\'s requests, and the tab it opens would need the network',
@@ -85,6 +87,7 @@ async function answered(call, ms, what) {
       return await Promise.race([call(), timeout]);
     } catch (error) {
       if (attempt > 0 || !/no answer in/.test(error.message)) throw error;
+      console.error(`${what}: no answer in ${ms} ms, tried again`);
     } finally {
       clearTimeout(timer);
     }
@@ -95,6 +98,25 @@ async function answered(call, ms, what) {
 
 function exited(child) {
   return child.exitCode !== null || child.signalCode !== null;
+}
+
+// Every service and browser this process started and has not ended yet: a test process that
+// is ended (the test command's timeout, an interrupt) ends them with it, each by its pid.
+const running = new Set();
+function started(child) {
+  running.add(child);
+  child.once('exit', () => running.delete(child));
+  return child;
+}
+const endAll = () => {
+  for (const child of running) child.kill('SIGKILL');
+};
+process.once('exit', endAll);
+for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
+  process.once(signal, () => {
+    endAll();
+    process.exit(128 + os.constants.signals[signal]);
+  });
 }
 
 // Ends a service by its pid: asked first, then killed.
@@ -118,8 +140,8 @@ async function until(check, what, ms = 15000) {
 // A virtual display large enough for the phone at its ratio in either orientation; the
 // server picks a free display number and tells it on a pipe.
 async function startDisplay() {
-  const child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1800x1800x24', '-nolisten', 'tcp'],
-                      {stdio: ['ignore', 'ignore', 'pipe', 'pipe']});
+  const child = started(spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1800x1800x24', '-nolisten', 'tcp'],
+                      {stdio: ['ignore', 'ignore', 'pipe', 'pipe']}));
   let errors = '';
   child.stderr.on('data', (chunk) => { errors += chunk; });
   const display = await new Promise((resolve, reject) => {
@@ -137,10 +159,10 @@ async function startDisplay() {
 // A sound server with a null sink, in a runtime folder of its own (`home`).
 async function startSound(home) {
   const env = {...process.env, XDG_RUNTIME_DIR: home, HOME: home};
-  const child = spawn('pulseaudio', ['-n', '--daemonize=no', '--exit-idle-time=-1',
-                                     '-L', 'module-native-protocol-unix',
-                                     '-L', 'module-null-sink sink_name=dummy'],
-                      {env, stdio: ['ignore', 'ignore', 'pipe']});
+  const child = started(spawn('pulseaudio', ['-n', '--daemonize=no', '--exit-idle-time=-1',
+                                             '-L', 'module-native-protocol-unix',
+                                             '-L', 'module-null-sink sink_name=dummy'],
+                              {env, stdio: ['ignore', 'ignore', 'pipe']}));
   let errors = '';
   child.stderr.on('data', (chunk) => { errors += chunk; });
   child.once('error', (error) => { errors += `${error.message} (scripts/setup installs pulseaudio)`; });
@@ -183,6 +205,11 @@ async function startServices() {
 }
 
 // ---- the engines ----
+//
+// A browser: {engine, raw, newContext(options), newPage(options), close()}; a context (its
+// own storage and cache) {newPage(), close()}; options: {viewport, initScripts (run before the
+// page's own scripts), serviceWorkers: 'block' (keeps the offline worker out)}. newPage makes
+// a context of its own for the page, closed with it.
 
 // Before a page's own scripts, where a test keeps the offline worker out.
 function blockServiceWorkers() {
@@ -203,49 +230,69 @@ function pollingWait(evaluate) {
   };
 }
 
+function withContextOfItsOwn(browser) {
+  browser.newPage = async (options) => {
+    const context = await browser.newContext(options);
+    const page = await context.newPage();
+    const close = page.close;
+    page.close = async () => {
+      await close();
+      await context.close();
+    };
+    return page;
+  };
+  return browser;
+}
+
 async function startChromium() {
   const browser = await chromium.launch({executablePath: findChromium(), args: chromiumArgs()});
-  return {
+  return withContextOfItsOwn({
     engine: 'chromium',
     raw: browser,
-    async newPage({viewport = kPhoneViewport, initScripts = [], serviceWorkers = 'allow'} = {}) {
+    async newContext({viewport = kPhoneViewport, initScripts = [], serviceWorkers = 'allow'} = {}) {
       const context = await browser.newContext({
         viewport, deviceScaleFactor: kPixelRatio, isMobile: true, hasTouch: true, serviceWorkers});
       for (const script of initScripts) await context.addInitScript(script);
-      const page = await context.newPage();
-      const lines = [];
-      page.on('console', (message) => lines.push(`${message.type()}: ${message.text()}`));
-      page.on('pageerror', (error) => lines.push(`pageerror: ${error.message}`));
-      const cdp = await context.newCDPSession(page);
-      const touch = (type, points) => cdp.send('Input.dispatchTouchEvent', {type, touchPoints: points});
-      return {
-        engine: 'chromium', lines, raw: page, context,
-        evaluate: (fn, arg) => page.evaluate(fn, arg),
-        waitForFunction: (fn, arg, options) => page.waitForFunction(fn, arg, options),
-        waitForTimeout: (ms) => page.waitForTimeout(ms),
-        goto: (url) => page.goto(url),
-        reload: () => page.reload(),
-        mouse: {
-          move: (x, y) => page.mouse.move(x, y),
-          down: () => page.mouse.down(),
-          up: () => page.mouse.up(),
-          click: (x, y) => page.mouse.click(x, y),
-        },
-        touch: {
-          start: (x, y) => touch('touchStart', [{x, y, id: 1}]),
-          move: (x, y) => touch('touchMove', [{x, y, id: 1}]),
-          end: () => touch('touchEnd', []),
-        },
-        screenshot: (file) => page.screenshot({path: file}),
-        close: () => context.close(),
-      };
+      return {raw: context, newPage: () => chromiumPage(context), close: () => context.close()};
     },
     close: () => browser.close(),
+  });
+}
+
+async function chromiumPage(context) {
+  const page = await context.newPage();
+  const lines = [];
+  page.on('console', (message) => lines.push(`${message.type()}: ${message.text()}`));
+  page.on('pageerror', (error) => lines.push(`pageerror: ${error.message}`));
+  const cdp = await context.newCDPSession(page);
+  const touch = (type, points) => cdp.send('Input.dispatchTouchEvent', {type, touchPoints: points});
+  return {
+    engine: 'chromium', lines, raw: page,
+    evaluate: (fn, arg) => page.evaluate(fn, arg),
+    waitForFunction: (fn, arg, options) => page.waitForFunction(fn, arg, options),
+    waitForTimeout: (ms) => page.waitForTimeout(ms),
+    goto: (url) => page.goto(url),
+    reload: () => page.reload(),
+    mouse: {
+      move: (x, y) => page.mouse.move(x, y),
+      down: () => page.mouse.down(),
+      up: () => page.mouse.up(),
+      click: (x, y) => page.mouse.click(x, y),
+    },
+    touch: {
+      start: (x, y) => touch('touchStart', [{x, y, id: 1}]),
+      move: (x, y) => touch('touchMove', [{x, y, id: 1}]),
+      end: () => touch('touchEnd', []),
+    },
+    screenshot: (file) => page.screenshot({path: file}),
+    close: () => page.close(),
   };
 }
 
-// With `profile`, the browser keeps its storage there (for a check across a killed browser).
-async function startFirefox({profile = null} = {}) {
+// With `profile`, the browser keeps its storage there (for a check across a killed browser),
+// and its pages share its default context; with `autoplay`, a page may start its sound with
+// no touch.
+async function startFirefox({profile = null, autoplay = false} = {}) {
   const services = await startServices();
   let browser;
   try {
@@ -257,95 +304,103 @@ async function startFirefox({profile = null} = {}) {
         // The page is the only one the tests look at: no first-run pages or updates.
         'browser.shell.checkDefaultBrowser': false,
         'app.update.enabled': false,
+        ...(autoplay ? {'media.autoplay.default': 0, 'media.autoplay.blocking_policy': 0} : {}),
       },
     });
   } catch (error) {
     await services.close();
     throw error;
   }
-  const process = browser.process();
-  const ends = async () => {
-    await answered(() => browser.close(), 15000, 'closing Firefox').catch(() => {});
-    if (process) await stopService(process);
-    await services.close();
-  };
-  return {
+  const child = browser.process();
+  if (child) started(child);
+  return withContextOfItsOwn({
     engine: 'firefox',
     raw: browser,
-    pid: process?.pid,
-    async newPage({viewport = kPhoneViewport, initScripts = [], serviceWorkers = 'allow'} = {}) {
-      // A profile of its own keeps its pages in its default context, so its storage is that
-      // profile's; otherwise each page has a context of its own, as chromium's tests do.
+    async newContext({viewport = kPhoneViewport, initScripts = [], serviceWorkers = 'allow'} = {}) {
       const context = profile ? browser.defaultBrowserContext() : await browser.createBrowserContext();
-      const page = profile ? (await context.pages())[0] ?? await context.newPage() : await context.newPage();
-      await page.setViewport({...viewport, deviceScaleFactor: kPixelRatio});
       const scripts = serviceWorkers === 'block' ? [blockServiceWorkers, ...initScripts] : initScripts;
-      for (const script of scripts) await page.evaluateOnNewDocument(script);
-      const lines = [];
-      page.on('console', (message) => {
-        const type = message.type() === 'warn' ? 'warning' : message.type();
-        lines.push(`${type}: ${message.text()}`);
-      });
-      page.on('pageerror', (error) => lines.push(`pageerror: ${error.message}`));
-      const evaluate = (fn, arg) => answered(() => page.evaluate(fn, arg), 60000, 'a script in Firefox');
-      let finger = null;
       return {
-        engine: 'firefox', lines, raw: page,
-        evaluate,
-        waitForFunction: pollingWait(evaluate),
-        waitForTimeout: pause,
-        goto: (url) => page.goto(url),
-        reload: () => page.reload(),
-        mouse: {
-          move: (x, y) => answered(() => page.mouse.move(x, y), 10000, 'a mouse move'),
-          down: () => answered(() => page.mouse.down(), 10000, 'a mouse press'),
-          up: () => answered(() => page.mouse.up(), 10000, 'a mouse lift'),
-          click: (x, y) => answered(() => page.mouse.click(x, y), 10000, 'a click'),
-        },
-        touch: {
-          start: async (x, y) => {
-            finger = await answered(() => page.touchscreen.touchStart(x, y), 10000, 'a touch');
-          },
-          move: (x, y) => answered(() => finger.move(x, y), 10000, 'a touch\'s move'),
-          end: async () => {
-            const f = finger;
-            finger = null;
-            await answered(() => f.end(), 10000, 'a touch\'s end');
-          },
-        },
-        screenshot: (file) => page.screenshot({path: file}),
+        raw: context,
+        newPage: () => firefoxPage(context, {viewport, scripts}),
         close: async () => {
           if (profile) return;
           await answered(() => context.close(), 15000, 'closing a Firefox context').catch(() => {});
         },
       };
     },
-    close: ends,
+    async close() {
+      await answered(() => browser.close(), 15000, 'closing Firefox').catch(() => {});
+      if (child) await stopService(child);
+      await services.close();
+    },
     // Ends the browser at once, as a phone's system does, with no unload of any kind.
     async kill() {
-      if (process) {
-        process.kill('SIGKILL');
-        if (!exited(process)) await new Promise((resolve) => process.once('exit', resolve));
+      if (child) {
+        child.kill('SIGKILL');
+        if (!exited(child)) await new Promise((resolve) => child.once('exit', resolve));
       }
       browser.disconnect().catch(() => {});
       await services.close();
     },
+  });
+}
+
+async function firefoxPage(context, {viewport, scripts}) {
+  const page = await context.newPage();
+  await page.setViewport({...viewport, deviceScaleFactor: kPixelRatio});
+  for (const script of scripts) await page.evaluateOnNewDocument(script);
+  const lines = [];
+  page.on('console', (message) => {
+    const type = message.type() === 'warn' ? 'warning' : message.type();
+    lines.push(`${type}: ${message.text()}`);
+  });
+  page.on('pageerror', (error) => lines.push(`pageerror: ${error.message}`));
+  const evaluate = (fn, arg) => answered(() => page.evaluate(fn, arg), 30000, `a script in Firefox (${String(fn).slice(0, 60)})`);
+  const input = (call, what) => answered(call, 10000, what);
+  let finger = null;
+  return {
+    engine: 'firefox', lines, raw: page,
+    evaluate,
+    // Polled in the page: a page asked over BiDi ten times a second keeps Firefox's service
+    // worker from finishing its install.
+    waitForFunction: (fn, arg, {timeout = 30000} = {}) =>
+      page.waitForFunction(fn, {timeout, polling: 100}, arg),
+    waitForTimeout: pause,
+    goto: (url) => page.goto(url),
+    reload: () => page.reload(),
+    mouse: {
+      move: (x, y) => input(() => page.mouse.move(x, y), 'a mouse move'),
+      down: () => input(() => page.mouse.down(), 'a mouse press'),
+      up: () => input(() => page.mouse.up(), 'a mouse lift'),
+      click: (x, y) => input(() => page.mouse.click(x, y), 'a click'),
+    },
+    touch: {
+      start: async (x, y) => { finger = await input(() => page.touchscreen.touchStart(x, y), 'a touch'); },
+      move: (x, y) => input(() => finger.move(x, y), 'a touch\'s move'),
+      end: async () => {
+        const f = finger;
+        finger = null;
+        await input(() => f.end(), 'a touch\'s end');
+      },
+    },
+    screenshot: (file) => page.screenshot({path: file}),
+    close: () => answered(() => page.close(), 15000, 'closing a Firefox page').catch(() => {}),
   };
 }
 
 // WebKitGTK over plain WebDriver: one session is one MiniBrowser, and its automation mode
-// keeps nothing of a session once it ends, so each page is a session of its own (a fresh
-// browser with empty storage, as chromium's and Firefox's contexts are); the display, the
-// sound server and the driver serve every session of the file.
-async function startWebKit() {
+// keeps nothing of a session once it ends, so each context is a session of its own (a fresh
+// browser with empty storage, as chromium's and Firefox's contexts are), with one page at a
+// time; the display, the sound server and the driver serve every session of the file.
+async function startWebKit({autoplay = false} = {}) {
   const services = await startServices();
   let driver;
   let port;
   try {
     port = await freePort();
-    driver = spawn('WebKitWebDriver', [`--port=${port}`, '--replace-on-new-session'],
-                   {env: {...services.env, GDK_SCALE: String(kPixelRatio)},
-                    stdio: ['ignore', 'ignore', 'pipe']});
+    driver = started(spawn('WebKitWebDriver', [`--port=${port}`, '--replace-on-new-session'],
+                           {env: {...services.env, GDK_SCALE: String(kPixelRatio)},
+                            stdio: ['ignore', 'ignore', 'pipe']}));
     driver.stderr.on('data', () => {});  // its browser's GStreamer and ALSA chatter
     services.started.push(driver);
     await until(async () => {
@@ -384,7 +439,6 @@ async function startWebKit() {
     }
     return pids;
   };
-  let open = null;  // the session of the page open now
   const endSession = async (session) => {
     try {
       await call('DELETE', `/session/${session}`, undefined, 15000);
@@ -398,80 +452,100 @@ async function startWebKit() {
       }
     }
   };
-  return {
+  let open = null;  // the context (session) open now: the driver replaces it with a new one
+  return withContextOfItsOwn({
     engine: 'webkit',
-    async newPage({viewport = kPhoneViewport, initScripts = [], serviceWorkers = 'allow'} = {}) {
+    async newContext({viewport = kPhoneViewport, initScripts = [], serviceWorkers = 'allow'} = {}) {
       if (open) await open.close();
       const {sessionId: session} = await call('POST', '/session', {capabilities: {alwaysMatch: {
         browserName: 'MiniBrowser',
-        'webkitgtk:browserOptions': {binary: kMiniBrowser, args: ['--automation', '--full-screen']},
+        'webkitgtk:browserOptions': {binary: kMiniBrowser, args: [
+          '--automation', '--full-screen', ...(autoplay ? ['--autoplay-policy=allow'] : [])]},
       }}});
       const base = `/session/${session}`;
       await call('POST', `${base}/timeouts`, {script: 120000, pageLoad: 60000});
       await call('POST', `${base}/window/rect`, viewport);
-      const lines = [];
       const scripts = serviceWorkers === 'block' ? [blockServiceWorkers, ...initScripts] : initScripts;
-      const evaluate = async (fn, arg) => {
-        const result = await call('POST', `${base}/execute/async`, {
-          script: `const [source, arg, done] = arguments;
-                   Promise.resolve().then(() => (0, eval)('(' + source + ')')(arg))
-                     .then((value) => done({value: value === undefined ? null : value}),
-                           (error) => done({error: String(error && error.stack || error)}));`,
-          args: [fn.toString(), arg === undefined ? null : arg]});
-        if (result.error) throw new Error(`in the page: ${result.error}`);
-        return result.value;
-      };
-      const actions = (source) => call('POST', `${base}/actions`, {actions: [source]});
-      const mouse = (steps) => actions({type: 'pointer', id: 'mouse',
-                                        parameters: {pointerType: 'mouse'}, actions: steps});
-      const at = (x, y) => ({type: 'pointerMove', x: Math.round(x), y: Math.round(y), origin: 'viewport'});
-      const page = {
-        engine: 'webkit', lines,
-        evaluate,
-        waitForFunction: pollingWait(evaluate),
-        waitForTimeout: pause,
-        async goto(url) {
-          webkitPage = {initScripts: scripts, lines};
-          await call('POST', `${base}/url`, {url});
-        },
-        reload: () => call('POST', `${base}/refresh`, {}),
-        mouse: {
-          move: (x, y) => mouse([at(x, y)]),
-          down: () => mouse([{type: 'pointerDown', button: 0}]),
-          up: () => mouse([{type: 'pointerUp', button: 0}]),
-          click: (x, y) => mouse([at(x, y), {type: 'pointerDown', button: 0},
-                                  {type: 'pointerUp', button: 0}]),
-        },
-        touch: null,  // kCannot.webkit.touch
-        async screenshot(file) {
-          writeFileSync(file, Buffer.from(await call('GET', `${base}/screenshot`), 'base64'));
+      let shown = null;  // the page in the session's window
+      const context = {
+        newPage: async () => {
+          if (shown) throw new Error(kCannot.webkit.pages);
+          shown = webkitPage(call, base, scripts, () => { shown = null; });
+          return shown;
         },
         async close() {
-          if (open !== page) return;
+          if (open !== context) return;
           open = null;
-          if (webkitPage?.lines === lines) webkitPage = null;
+          if (shown) await shown.close();
           await endSession(session);
         },
       };
-      open = page;
-      return page;
+      open = context;
+      return context;
     },
     async close() {
       await open?.close();
       await services.close();
     },
+  });
+}
+
+function webkitPage(call, base, scripts, closed) {
+  const lines = [];
+  const evaluate = async (fn, arg) => {
+    const result = await call('POST', `${base}/execute/async`, {
+      script: `const [source, arg, done] = arguments;
+               Promise.resolve().then(() => (0, eval)('(' + source + ')')(arg))
+                 .then((value) => done({value: value === undefined ? null : value}),
+                       (error) => done({error: String(error && error.stack || error)}));`,
+      args: [fn.toString(), arg === undefined ? null : arg]});
+    if (result.error) throw new Error(`in the page: ${result.error}`);
+    return result.value;
   };
+  const mouse = (steps) => call('POST', `${base}/actions`, {actions: [
+    {type: 'pointer', id: 'mouse', parameters: {pointerType: 'mouse'}, actions: steps}]});
+  const at = (x, y) => ({type: 'pointerMove', x: Math.round(x), y: Math.round(y), origin: 'viewport'});
+  const page = {
+    engine: 'webkit', lines,
+    evaluate,
+    waitForFunction: pollingWait(evaluate),
+    waitForTimeout: pause,
+    async goto(url) {
+      injectedPage = {initScripts: scripts, lines};
+      await call('POST', `${base}/url`, {url});
+    },
+    reload: () => call('POST', `${base}/refresh`, {}),
+    mouse: {
+      move: (x, y) => mouse([at(x, y)]),
+      down: () => mouse([{type: 'pointerDown', button: 0}]),
+      up: () => mouse([{type: 'pointerUp', button: 0}]),
+      click: (x, y) => mouse([at(x, y), {type: 'pointerDown', button: 0}, {type: 'pointerUp', button: 0}]),
+    },
+    touch: null,  // kCannot.webkit.touch
+    async screenshot(file) {
+      writeFileSync(file, Buffer.from(await call('GET', `${base}/screenshot`), 'base64'));
+    },
+    // The window stays with its session: it is left on an empty page.
+    async close() {
+      closed();
+      if (injectedPage?.lines === lines) injectedPage = null;
+      await call('POST', `${base}/url`, {url: 'about:blank'}).catch(() => {});
+    },
+  };
+  return page;
 }
 
 // A browser of `engine` for a file's tests; `profile` (chromium is started on its own for
-// that, see page.test.mjs) keeps Firefox's storage in a folder that outlives the browser.
+// that, see page.test.mjs) keeps Firefox's storage in a folder that outlives the browser;
+// `autoplay` lets a page start its sound with no touch (chromium always does, as its tests
+// have always run: headless chromium starts an audio context running whatever its policy).
 export async function startBrowser(engine, options = {}) {
   if (engine === 'chromium') return startChromium();
   if (engine === 'firefox') return startFirefox(options);
-  if (engine === 'webkit') return startWebKit();
+  if (engine === 'webkit') return startWebKit(options);
   throw new Error(`no engine ${engine}`);
 }
 
 // The WebKit page the server writes scripts into (see harness.mjs's serve).
-let webkitPage = null;
-export const openWebKitPage = () => webkitPage;
+let injectedPage = null;
+export const openWebKitPage = () => injectedPage;

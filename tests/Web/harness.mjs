@@ -37,6 +37,11 @@ export async function serve(roots, {headers = () => ({}), route = null} = {}) {
     const url = new URL(request.url, 'http://localhost');
     const pathname = decodeURIComponent(url.pathname);
     if (pathname === kConsolePath) return takeConsoleLines(request, response);
+    if (pathname === kBlankPath) {
+      response.writeHead(200, {'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store'});
+      response.end('<!doctype html><title>blank</title>');
+      return;
+    }
     const routed = served.route ? await served.route(request, pathname) : null;
     if (routed === 'abort') {
       request.socket.destroy();
@@ -88,6 +93,8 @@ export async function serve(roots, {headers = () => ({}), route = null} = {}) {
 // browser navigates to (never the offline worker's own fetch of it, which checks the file
 // against its hash) and only while a WebKit page of the tests is open.
 const kConsolePath = '/__riseeye-test/console';
+// A page of the site's origin with nothing in it, for scripts a test runs there itself.
+export const kBlankPath = '/__riseeye-test/blank.html';
 
 function injectionFor(request) {
   const webkitPage = openWebKitPage();

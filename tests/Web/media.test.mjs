@@ -1,6 +1,7 @@
 // The page's sounds and videos: what is fetched before the first frame and what after it,
-// that a file is fetched once and then plays with the network gone, that chromium decodes
-// the MP3s with their first sample exactly where media.json says, and plays the MP4s.
+// that a file is fetched once and then plays with the network gone, that each engine
+// (browsers.mjs) decodes the MP3s with their first sample exactly where media.json says, and
+// plays the MP4s.
 // RISEEYE_WEB_SITE names the page's folder and RISEEYE_HOST_APP the host build's app (whose
 // Resources folder holds the WAV files the MP3s are compared with).
 import assert from 'node:assert/strict';
@@ -9,7 +10,7 @@ import path from 'node:path';
 import {after, before, describe, test} from 'node:test';
 import {fileURLToPath} from 'node:url';
 
-import {kPhone, launch, record, serve, waitForState} from './harness.mjs';
+import {enginesToTest, kBlankPath, serve, startBrowser, waitForState} from './harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const repo = path.resolve(here, '../..');
@@ -24,33 +25,32 @@ const list = JSON.parse(readFileSync(path.join(site, 'media.json'), 'utf8')).med
 const byFile = new Map(list.map((entry) => [entry.file, entry]));
 const app = (relative) => `/app/Resources/${relative}`;
 
-let server, origin, browser;
+let server, served, origin;
 
 before(async () => {
-  ({server, origin} = await serve({'/wav/': hostResources, '/': site}));
-  browser = await launch();
+  // Nothing is kept by the browser's HTTP cache, so that every fetch the page makes reaches
+  // the server and is counted.
+  ({server, served, origin} = await serve({'/wav/': hostResources, '/': site},
+                                          {headers: () => ({'Cache-Control': 'no-store'})}));
 }, kTestTimeout);
 
 after(async () => {
-  await browser?.close();
   server?.close();
 });
 
-// A phone page whose media requests are counted, and whose every fetch is noted with the
-// page's state when it was asked for ('loading' until the first frame).
-// The page's own fetching, with no service worker between it and the network.
-async function openCounted({route} = {}) {
-  const context = await browser.newContext({...kPhone, serviceWorkers: 'block'});
-  const page = await context.newPage();
-  const lines = record(page);
+// A phone page whose media requests are counted (at the server), and whose every fetch is
+// noted with the page's state when it was asked for ('loading' until the first frame).
+// The page's own fetching, with no service worker between it and the network. `route(path)`
+// may answer a media request itself (serve's route).
+async function openCounted(browser, {route} = {}) {
   const requests = new Map();  // path -> times asked over the network
-  await page.route(/\/media(\.json|\/)/, async (r) => {
-    const url = new URL(r.request().url()).pathname.slice(1);
+  served.route = (request, pathname) => {
+    if (!/^\/media(\.json|\/)/.test(pathname)) return null;
+    const url = pathname.slice(1);
     requests.set(url, (requests.get(url) || 0) + 1);
-    if (route) return route(r, url);
-    return r.continue();
-  });
-  await page.addInitScript(() => {
+    return route ? route(url) : null;
+  };
+  const page = await browser.newPage({serviceWorkers: 'block', initScripts: [() => {
     performance.setResourceTimingBufferSize(5000);
     window.riseeyeFetches = [];
     const original = window.fetch;
@@ -59,23 +59,34 @@ async function openCounted({route} = {}) {
                                   state: window.riseeyePage ? window.riseeyePage.state : 'none'});
       return original.call(this, resource, ...rest);
     };
-  });
+  }]});
+  const lines = page.lines;
   await page.goto(`${origin}/`);
   const state = await waitForState(page, ['running', 'failed']);
   assert.equal(state.state, 'running', `${state.error}\n${lines.join('\n')}`);
-  return {context, page, lines, requests};
+  const close = page.close;
+  page.close = async () => {
+    served.route = null;
+    await close();
+  };
+  return {page, lines, requests};
 }
 
-describe('the page\'s sounds and videos', kSuiteTimeout, () => {
+for (const engine of enginesToTest()) {
+describe(`the page's sounds and videos (${engine})`, kSuiteTimeout, () => {
+  let browser;
+  before(async () => { browser = await startBrowser(engine); }, kTestTimeout);
+  after(async () => { await browser?.close(); });
+
   test('the first screen\'s sounds come before the first frame, the rest after it, each once',
        kTestTimeout, async () => {
     // The first screen's sounds come slowly, as on a phone's network: the first frame must
     // wait for them all the same.
     const firstUrls = new Set(list.filter((entry) => entry.first).map((entry) => entry.url));
-    const {context, page, requests} = await openCounted({
-      route: async (r, url) => {
+    const {page, requests} = await openCounted(browser, {
+      route: async (url) => {
         if (firstUrls.has(url)) await new Promise((resolve) => setTimeout(resolve, 600));
-        return r.continue();
+        return null;
       },
     });
     // media-order.txt's first group: the 27 voice lines, the first music, the device's own
@@ -130,17 +141,17 @@ describe('the page\'s sounds and videos', kSuiteTimeout, () => {
     assert.equal(requests.get('media.json'), 1);
 
     // With the network gone, every sound still comes at once, whole.
-    await page.route(/\/media\//, (r) => r.abort());
+    served.route = (request, pathname) => (pathname.startsWith('/media/') ? 'abort' : null);
     const sizes = await page.evaluate((files) => Promise.all(files.map(
         (f) => window.riseeyeMedia.bytes(f).then((b) => b.byteLength, (e) => e.message))),
         sounds.map((entry) => entry.file));
     assert.deepEqual(sizes, sounds.map((entry) => entry.bytes));
-    await context.close();
+    await page.close();
   });
 
   test('url and lead answer from media.json, for the app\'s file or the page\'s; a file the page lacks has neither', kTestTimeout,
        async () => {
-    const {context, page} = await openCounted();
+    const {page} = await openCounted(browser);
     const answers = await page.evaluate((files) => files.map((f) => [
       window.riseeyeMedia.url(f), window.riseeyeMedia.lead(f)]), [
       app('Audio/touch.wav'), app('Video/Kaelo.webm'), app('Audio/Trans/Kaelo.mp3'),
@@ -155,23 +166,22 @@ describe('the page\'s sounds and videos', kSuiteTimeout, () => {
     const refused = await page.evaluate(
         () => window.riseeyeMedia.bytes('/app/Resources/Audio/none.wav').then(() => 'fetched', (e) => e.message));
     assert.match(refused, /not a media file of the page/);
-    await context.close();
+    await page.close();
   });
 
   test('without media.json the toy starts, silent, after one message', kTestTimeout, async () => {
-    const {context, page, lines} = await openCounted({
-      route: (r, url) => (url === 'media.json' ? r.fulfill({status: 404}) : r.continue()),
+    const {page, lines} = await openCounted(browser, {
+      route: (url) => (url === 'media.json' ? {status: 404} : null),
     });
     assert.equal(lines.filter((l) => /cannot read media\.json/.test(l)).length, 1, lines.join('\n'));
     assert.equal(await page.evaluate(() => window.riseeyeMedia.url('/app/Resources/Audio/touch.wav')), '');
-    await context.close();
+    await page.close();
   });
 
-  test('chromium decodes each MP3 with its first sample where media.json says, and plays the MP4s',
+  test(`${engine} decodes each MP3 with its first sample where media.json says, and plays the MP4s`,
        kTestTimeout, async () => {
-    const context = await browser.newContext({...kPhone, serviceWorkers: 'block'});
-    const page = await context.newPage();
-    await page.goto(`${origin}/manifest.webmanifest`);
+    const page = await browser.newPage({serviceWorkers: 'block'});
+    await page.goto(`${origin}${kBlankPath}`);
     const sounds = ['Audio/touch', 'Audio/Trans/Kaelo', 'Audio/BGM/Sunrise', 'Audio/Voices/main/1',
                     'Audio/Skill/MaridBrantSorel', 'Audio/wait/wait1'];
     const measured = await page.evaluate(async (names) => {
@@ -236,6 +246,7 @@ describe('the page\'s sounds and videos', kSuiteTimeout, () => {
       assert.ok(p.time > 0, `${name} did not move`);
       assert.equal(p.type, 'probably');
     }
-    await context.close();
+    await page.close();
   });
 });
+}

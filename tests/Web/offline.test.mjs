@@ -1,4 +1,4 @@
-// Offline play and the screen kept on, in Debian's headless chromium driven as a phone: the
+// Offline play and the screen kept on, in each engine (browsers.mjs) driven as a phone: the
 // page's service worker (App/Web/sw.js) keeps the build the build's list names, the page
 // plays from it with the server gone, a newly served build replaces it on the next visit
 // (never a page of two builds), and the screen's wake lock is held while the device is open.
@@ -12,23 +12,18 @@ import path from 'node:path';
 import {after, before, describe, test} from 'node:test';
 import {fileURLToPath} from 'node:url';
 
-import {centreOf, fingers, frameAndPixels, frameWhen, itemOf, kPhone, launch, record, serve,
-        waitForState} from './harness.mjs';
+import {can, centreOf, enginesToTest, fingers, frameAndPixels, frameWhen, itemOf, kCannot, serve,
+        startBrowser, waitForState} from './harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const repo = path.resolve(here, '../..');
 const site = process.env.RISEEYE_WEB_SITE || path.join(repo, 'build/web/site');
 const scratch = mkdtempSync(path.join(os.tmpdir(), 'riseeye-offline-'));
 
-const kTestTimeout = {timeout: 180000};
-const kSuiteTimeout = {timeout: 600000};
+const kTestTimeout = {timeout: 300000};
+const kSuiteTimeout = {timeout: 1200000};
 
-let browser;
-before(async () => { browser = await launch(); }, kTestTimeout);
-after(async () => {
-  await browser?.close();
-  rmSync(scratch, {recursive: true, force: true});
-});
+after(() => rmSync(scratch, {recursive: true, force: true}));
 
 // The build's list of a folder, as the build wrote it into its sw.js.
 function listOf(folder) {
@@ -39,7 +34,7 @@ function listOf(folder) {
 }
 
 // Polls `check` (which may be async) in the page until it holds.
-async function until(page, check, what, timeout = 60000) {
+async function until(page, check, what, timeout = 150000) {
   const end = Date.now() + timeout;
   while (!(await page.evaluate(check))) {
     assert.ok(Date.now() < end, `${what}: never`);
@@ -47,15 +42,18 @@ async function until(page, check, what, timeout = 60000) {
   }
 }
 
-// Waits until the page is served by an active worker.
+// Waits until the page is served by an active worker (Firefox takes about half a minute here
+// to keep the build's 570 files in its cache; chromium a few seconds). The registration is
+// asked each time: Firefox leaves the page's copy of its controller at 'activating' until then.
 async function controlled(page) {
-  await page.waitForFunction(
-      () => navigator.serviceWorker.controller?.state === 'activated', null, {timeout: 60000});
+  await page.waitForFunction(() => navigator.serviceWorker.getRegistration().then(
+      (r) => !!navigator.serviceWorker.controller && r?.active?.state === 'activated'),
+                             null, {timeout: 150000});
 }
 
 async function openPage(context, url) {
   const page = await context.newPage();
-  const lines = record(page);
+  const lines = page.lines;
   await page.goto(url);
   const state = await waitForState(page, ['running', 'failed']);
   assert.equal(state.state, 'running', `${state.error}\n${lines.join('\n')}`);
@@ -77,12 +75,101 @@ async function putDeviceAway(page) {
   await page.waitForTimeout(300);
 }
 
-describe('offline play', kSuiteTimeout, () => {
+// A copy of the site's folder as a newer build: the page, its script, the wasm and the
+// package's loader changed, each marking what ran as this build's (the wasm by a custom
+// section of its own, which the browser skips), everything else the same files (hard links),
+// and the build's list written by the build's own step. `corrupt`: a file is changed after
+// the list was written, as a server in the middle of an update would serve it.
+const kOddName = 'media/odd #1 [x].txt';
+function newerBuild(name, {corrupt = false} = {}) {
+  const folder = path.join(scratch, name);
+  const written = ['index.html', 'riseeye.js', 'riseeye.wasm', 'riseeye.data.js', 'sw.js', 'offline.js'];
+  const copy = (from, to) => {
+    mkdirSync(to, {recursive: true});
+    for (const entry of readdirSync(from, {withFileTypes: true})) {
+      const source = path.join(from, entry.name), target = path.join(to, entry.name);
+      if (entry.isDirectory()) copy(source, target);
+      else if (written.includes(path.relative(site, source))) copyFileSync(source, target);
+      else linkSync(source, target);
+    }
+  };
+  copy(site, folder);
+  const append = (file, more) => writeFileSync(
+      path.join(folder, file), Buffer.concat([readFileSync(path.join(folder, file)), Buffer.from(more)]));
+  const mark = (file) => `(window.riseeyeBuildMarks = window.riseeyeBuildMarks || {})['${file}'] = '${name}';`;
+  append('index.html', `\n<script>${mark('index.html')}</script>\n`);
+  append('riseeye.js', `\n;${mark('riseeye.js')}\n`);
+  append('riseeye.data.js', `\n;${mark('riseeye.data.js')}\n`);
+  // A file whose name a URL must encode ('#' would end the path).
+  writeFileSync(path.join(folder, kOddName), `build ${name}`);
+  const section = Buffer.from(`riseeye-build${name}`);
+  append('riseeye.wasm', Buffer.concat([Buffer.from([0, section.length + 1, 13]), section]));
+  execFileSync('python3', [path.join(repo, 'App/Web/offline-list.py'), folder,
+                           path.join(repo, 'App/Web/sw.js'), path.join(repo, 'App/Web/offline.js')]);
+  if (corrupt) append('riseeye.data.js', '\n// changed after the list\n');
+  return folder;
+}
+
+// What the page ran: the marks of the newer builds' files, and the wasm's own mark.
+const kRecordWasm = () => {
+  const instantiate = WebAssembly.instantiate;
+  WebAssembly.instantiate = async (...args) => {
+    const result = await instantiate.apply(WebAssembly, args);
+    const module = result.module || args[0];
+    window.riseeyeWasmMarks = WebAssembly.Module.customSections(module, 'riseeye-build')
+                                  .map((bytes) => new TextDecoder().decode(bytes));
+    return result;
+  };
+};
+const ranOf = (page) => page.evaluate(() => ({
+  version: window.riseeyeOffline?.version, marks: window.riseeyeBuildMarks || {},
+  wasm: window.riseeyeWasmMarks}));
+
+// The wake lock as the browser gives it, with every request and release recorded; and a page
+// hidden as a phone hides it (the browser lets the lock go, and the page is shown again).
+const kRecordWakeLock = () => {
+  const log = window.riseeyeWakeLog = [];
+  const held = new Set();
+  const real = navigator.wakeLock.request.bind(navigator.wakeLock);
+  navigator.wakeLock.request = async (type) => {
+    const sentinel = await real(type);
+    log.push(`request ${type}`);
+    held.add(sentinel);
+    sentinel.addEventListener('release', () => { held.delete(sentinel); log.push('release'); });
+    return sentinel;
+  };
+  const visibility = (hidden) => {
+    Object.defineProperty(document, 'hidden', {configurable: true, get: () => hidden});
+    Object.defineProperty(document, 'visibilityState', {configurable: true,
+                                                        get: () => (hidden ? 'hidden' : 'visible')});
+    document.dispatchEvent(new Event('visibilitychange'));
+  };
+  window.riseeyeTestVisibility = {
+    hide() { for (const s of [...held]) s.release(); visibility(true); },
+    show() { visibility(false); },
+  };
+};
+
+// Without the API, or with a browser that refuses it: the toy plays on, and one line says so.
+const kNoWakeLock = [
+  {name: 'missing', init: () => {
+    Object.defineProperty(Navigator.prototype, 'wakeLock', {configurable: true, get: () => undefined});
+  }, says: /this browser cannot keep the screen on/},
+  {name: 'refused', init: () => {
+    navigator.wakeLock.request = () => Promise.reject(new DOMException('Wake Lock permission denied', 'NotAllowedError'));
+  }, says: /Wake Lock permission denied/},
+];
+for (const engine of enginesToTest()) {
+describe(`offline play (${engine})`, kSuiteTimeout, () => {
+  let browser;
+  before(async () => { browser = await startBrowser(engine); }, kTestTimeout);
+  after(async () => { await browser?.close(); });
+
   test('after a first load the page opens and plays with the server gone', kTestTimeout,
        async () => {
     const build = listOf(site);
     const {server, origin} = await serve({'/': site});
-    const context = await browser.newContext(kPhone);
+    const context = await browser.newContext();
     try {
       const first = await openPage(context, `${origin}/`);
       await controlled(first.page);
@@ -151,7 +238,7 @@ describe('offline play', kSuiteTimeout, () => {
       {range: 'bytes=300-200', status: 416},
     ];
     const {server, origin} = await serve({'/': site});
-    const context = await browser.newContext(kPhone);
+    const context = await browser.newContext();
     try {
       const {page} = await openPage(context, `${origin}/`);
       await controlled(page);
@@ -179,227 +266,142 @@ describe('offline play', kSuiteTimeout, () => {
       server.close();
     }
   });
-});
 
-// A copy of the site's folder as a newer build: the page, its script, the wasm and the
-// package's loader changed, each marking what ran as this build's (the wasm by a custom
-// section of its own, which the browser skips), everything else the same files (hard links),
-// and the build's list written by the build's own step. `corrupt`: a file is changed after
-// the list was written, as a server in the middle of an update would serve it.
-const kOddName = 'media/odd #1 [x].txt';
-function newerBuild(name, {corrupt = false} = {}) {
-  const folder = path.join(scratch, name);
-  const written = ['index.html', 'riseeye.js', 'riseeye.wasm', 'riseeye.data.js', 'sw.js', 'offline.js'];
-  const copy = (from, to) => {
-    mkdirSync(to, {recursive: true});
-    for (const entry of readdirSync(from, {withFileTypes: true})) {
-      const source = path.join(from, entry.name), target = path.join(to, entry.name);
-      if (entry.isDirectory()) copy(source, target);
-      else if (written.includes(path.relative(site, source))) copyFileSync(source, target);
-      else linkSync(source, target);
-    }
-  };
-  copy(site, folder);
-  const append = (file, more) => writeFileSync(
-      path.join(folder, file), Buffer.concat([readFileSync(path.join(folder, file)), Buffer.from(more)]));
-  const mark = (file) => `(window.riseeyeBuildMarks = window.riseeyeBuildMarks || {})['${file}'] = '${name}';`;
-  append('index.html', `\n<script>${mark('index.html')}</script>\n`);
-  append('riseeye.js', `\n;${mark('riseeye.js')}\n`);
-  append('riseeye.data.js', `\n;${mark('riseeye.data.js')}\n`);
-  // A file whose name a URL must encode ('#' would end the path).
-  writeFileSync(path.join(folder, kOddName), `build ${name}`);
-  const section = Buffer.from(`riseeye-build${name}`);
-  append('riseeye.wasm', Buffer.concat([Buffer.from([0, section.length + 1, 13]), section]));
-  execFileSync('python3', [path.join(repo, 'App/Web/offline-list.py'), folder,
-                           path.join(repo, 'App/Web/sw.js'), path.join(repo, 'App/Web/offline.js')]);
-  if (corrupt) append('riseeye.data.js', '\n// changed after the list\n');
-  return folder;
-}
-
-// What the page ran: the marks of the newer builds' files, and the wasm's own mark.
-const kRecordWasm = () => {
-  const instantiate = WebAssembly.instantiate;
-  WebAssembly.instantiate = async (...args) => {
-    const result = await instantiate.apply(WebAssembly, args);
-    const module = result.module || args[0];
-    window.riseeyeWasmMarks = WebAssembly.Module.customSections(module, 'riseeye-build')
-                                  .map((bytes) => new TextDecoder().decode(bytes));
-    return result;
-  };
-};
-const ranOf = (page) => page.evaluate(() => ({
-  version: window.riseeyeOffline?.version, marks: window.riseeyeBuildMarks || {},
-  wasm: window.riseeyeWasmMarks}));
-
-test('a newly served build replaces the cached one on the next visit, never mixed with it',
-     kTestTimeout, async () => {
-  const builds = {A: listOf(site), B: listOf(newerBuild('B')), C: listOf(newerBuild('C', {corrupt: true}))};
-  // Build A is the site as built: it marks nothing.
-  const ran = {
-    A: {version: builds.A.version, marks: {}, wasm: []},
-    B: {version: builds.B.version, wasm: ['B'],
-        marks: {'index.html': 'B', 'riseeye.js': 'B', 'riseeye.data.js': 'B'}},
-  };
-  const roots = {'/': site};
-  const asked = [];  // the files the server was asked for
-  const {server, origin} = await serve(roots, {headers: (file) => {
-    asked.push(path.basename(file));
-    return {};
-  }});
-  const context = await browser.newContext(kPhone);
-  await context.addInitScript(kRecordWasm);
-  const visit = async (page, expected) => {
-    await page.goto(`${origin}/`);
-    const state = await waitForState(page, ['running', 'failed']);
-    assert.equal(state.state, 'running', state.error);
-    assert.deepEqual(await ranOf(page), ran[expected], `every file of build ${expected}`);
-  };
-  try {
-    const page = await context.newPage();
-    const lines = record(page);
-    await visit(page, 'A');
-    await controlled(page);
-    // A second page of the old build stays open through what follows.
-    const other = await context.newPage();
-    await visit(other, 'A');
-
-    roots['/'] = path.join(scratch, 'B');
-    asked.length = 0;
-    // The visit after the new build is served still gets the cached one whole; the new one
-    // installs meanwhile, and asks the server only for the worker and the files that changed
-    // (the browser's HTTP cache holds A's copies of those: each is asked for again past it).
-    await visit(page, 'A');
-    await until(page, async () => {
-      const registration = await navigator.serviceWorker.getRegistration();
-      return registration?.waiting?.state === 'installed';
-    }, 'the new build installed');
-    assert.deepEqual([...new Set(asked)].sort(),
-                     ['index.html', 'odd #1 [x].txt', 'offline.js', 'riseeye.data.js', 'riseeye.js',
-                      'riseeye.wasm', 'sw.js']);
-
-    // The next visit: build B; the page of the old build loads itself again, as build B; and
-    // only B's cache is left.
-    await visit(page, 'B');
-    await other.waitForFunction((v) => window.riseeyeOffline?.version === v &&
-                                       window.riseeyePage?.state === 'running',
-                                builds.B.version, {timeout: 20000});
-    assert.deepEqual(await ranOf(other), ran.B);
-    await until(page, async () => (await caches.keys()).length === 1, 'the old cache deleted');
-    assert.deepEqual(await page.evaluate(() => caches.keys()),
-                     [`riseeye ${origin}/ ${builds.B.version}`]);
-    assert.equal(await page.evaluate(async (url) => {
-      const response = await fetch(url);
-      return `${response.status} ${await response.text()}`;
-    }, kOddName.split('/').map(encodeURIComponent).join('/')), '200 build B');
-
-    // A build whose files do not match its list is not kept: a page says so, once, and
-    // the next visit is build B again.
-    roots['/'] = path.join(scratch, 'C');
-    const third = await context.newPage();
-    const thirdLines = record(third);
-    await visit(third, 'B');
-    const said = () => thirdLines.filter((l) => l.includes('was not kept for offline play'));
-    const end = Date.now() + 30000;
-    while (said().length === 0 && Date.now() < end) await third.waitForTimeout(200);
-    await third.waitForTimeout(1000);
-    assert.equal(said().length, 1, thirdLines.join('\n'));
-    assert.match(said()[0], /riseeye\.data\.js is not the file of this build/);
-    await visit(third, 'B');
-    assert.deepEqual(lines.filter((l) => l.startsWith('pageerror')), []);
-  } finally {
-    await context.close();
-    server.close();
-  }
-});
-
-// The wake lock as chromium gives it, with every request and release recorded; and a page
-// hidden as a phone hides it (the browser lets the lock go, and the page is shown again).
-const kRecordWakeLock = () => {
-  const log = window.riseeyeWakeLog = [];
-  const held = new Set();
-  const real = navigator.wakeLock.request.bind(navigator.wakeLock);
-  navigator.wakeLock.request = async (type) => {
-    const sentinel = await real(type);
-    log.push(`request ${type}`);
-    held.add(sentinel);
-    sentinel.addEventListener('release', () => { held.delete(sentinel); log.push('release'); });
-    return sentinel;
-  };
-  const visibility = (hidden) => {
-    Object.defineProperty(document, 'hidden', {configurable: true, get: () => hidden});
-    Object.defineProperty(document, 'visibilityState', {configurable: true,
-                                                        get: () => (hidden ? 'hidden' : 'visible')});
-    document.dispatchEvent(new Event('visibilitychange'));
-  };
-  window.riseeyeTestVisibility = {
-    hide() { for (const s of [...held]) s.release(); visibility(true); },
-    show() { visibility(false); },
-  };
-};
-
-test('the screen is kept on while the device is open, and again when the page is shown',
-     kTestTimeout, async () => {
-  const {server, origin} = await serve({'/': site});
-  const context = await browser.newContext(kPhone);
-  try {
-    await context.addInitScript(kRecordWakeLock);
-    const {page, lines} = await openPage(context, `${origin}/`);
-    const log = () => page.evaluate(() => window.riseeyeWakeLog.slice());
-    const until = async (want) => {
-      await page.waitForFunction((n) => window.riseeyeWakeLog.length >= n, want.length,
-                                 {timeout: 5000}).catch(() => {});
-      assert.deepEqual(await log(), want);
+  // Two pages of one browser at once: a page of the old build stays open while another loads.
+  test('a newly served build replaces the cached one on the next visit, never mixed with it',
+       {...kTestTimeout, skip: !can(engine, 'pages') && kCannot[engine].pages}, async () => {
+    const builds = {A: listOf(site), B: listOf(newerBuild('B')), C: listOf(newerBuild('C', {corrupt: true}))};
+    // Build A is the site as built: it marks nothing.
+    const ran = {
+      A: {version: builds.A.version, marks: {}, wasm: []},
+      B: {version: builds.B.version, wasm: ['B'],
+          marks: {'index.html': 'B', 'riseeye.js': 'B', 'riseeye.data.js': 'B'}},
     };
-    await page.waitForTimeout(500);
-    assert.deepEqual(await log(), [], 'a device put away keeps nothing on');
-    await openDevice(page);
-    await until(['request screen']);
-    await page.evaluate(() => riseeyeTestVisibility.hide());
-    await page.waitForTimeout(300);
-    await page.evaluate(() => riseeyeTestVisibility.show());
-    await until(['request screen', 'release', 'request screen']);
-    await putDeviceAway(page);
-    await until(['request screen', 'release', 'request screen', 'release']);
-    await page.evaluate(() => riseeyeTestVisibility.hide());
-    await page.evaluate(() => riseeyeTestVisibility.show());
-    await page.waitForTimeout(300);
-    assert.equal((await log()).length, 4, 'put away, the page shown again asks nothing');
-    assert.deepEqual(lines.filter((l) => l.includes('screen may dim')), []);
-  } finally {
-    await context.close();
-    server.close();
-  }
-});
-
-// Without the API, or with a browser that refuses it: the toy plays on, and one line says so.
-const kNoWakeLock = [
-  {name: 'missing', init: () => {
-    Object.defineProperty(Navigator.prototype, 'wakeLock', {configurable: true, get: () => undefined});
-  }, says: /this browser cannot keep the screen on/},
-  {name: 'refused', init: () => {
-    navigator.wakeLock.request = () => Promise.reject(new DOMException('Wake Lock permission denied', 'NotAllowedError'));
-  }, says: /Wake Lock permission denied/},
-];
-for (const {name, init, says} of kNoWakeLock) {
-  test(`a wake lock ${name}: the device opens and closes as before, one line says so`,
-       kTestTimeout, async () => {
-    const {server, origin} = await serve({'/': site});
-    const context = await browser.newContext(kPhone);
+    const roots = {'/': site};
+    const asked = [];  // the files the server was asked for
+    const {server, origin} = await serve(roots, {headers: (file) => {
+      asked.push(path.basename(file));
+      return {};
+    }});
+    const context = await browser.newContext({initScripts: [kRecordWasm]});
+    const visit = async (page, expected) => {
+      await page.goto(`${origin}/`);
+      const state = await waitForState(page, ['running', 'failed']);
+      assert.equal(state.state, 'running', state.error);
+      assert.deepEqual(await ranOf(page), ran[expected], `every file of build ${expected}`);
+    };
     try {
-      await context.addInitScript(init);
-      const {page, lines} = await openPage(context, `${origin}/`);
-      for (let i = 0; i < 2; ++i) {
-        await openDevice(page);
-        await putDeviceAway(page);
-      }
-      await openDevice(page);
-      const said = lines.filter((l) => l.includes('screen may dim'));
-      assert.equal(said.length, 1, lines.join('\n'));
-      assert.match(said[0], says);
+      const page = await context.newPage();
+      const lines = page.lines;
+      await visit(page, 'A');
+      await controlled(page);
+      // A second page of the old build stays open through what follows.
+      const other = await context.newPage();
+      await visit(other, 'A');
+
+      roots['/'] = path.join(scratch, 'B');
+      asked.length = 0;
+      // The visit after the new build is served still gets the cached one whole; the new one
+      // installs meanwhile, and asks the server only for the worker and the files that changed
+      // (the browser's HTTP cache holds A's copies of those: each is asked for again past it).
+      await visit(page, 'A');
+      await until(page, async () => {
+        const registration = await navigator.serviceWorker.getRegistration();
+        return registration?.waiting?.state === 'installed';
+      }, 'the new build installed');
+      assert.deepEqual([...new Set(asked)].sort(),
+                       ['index.html', 'odd #1 [x].txt', 'offline.js', 'riseeye.data.js', 'riseeye.js',
+                        'riseeye.wasm', 'sw.js']);
+
+      // The next visit: build B; the page of the old build loads itself again, as build B; and
+      // only B's cache is left.
+      await visit(page, 'B');
+      await other.waitForFunction((v) => window.riseeyeOffline?.version === v &&
+                                         window.riseeyePage?.state === 'running',
+                                  builds.B.version, {timeout: 20000});
+      assert.deepEqual(await ranOf(other), ran.B);
+      await until(page, async () => (await caches.keys()).length === 1, 'the old cache deleted');
+      assert.deepEqual(await page.evaluate(() => caches.keys()),
+                       [`riseeye ${origin}/ ${builds.B.version}`]);
+      assert.equal(await page.evaluate(async (url) => {
+        const response = await fetch(url);
+        return `${response.status} ${await response.text()}`;
+      }, kOddName.split('/').map(encodeURIComponent).join('/')), '200 build B');
+
+      // A build whose files do not match its list is not kept: a page says so, once, and
+      // the next visit is build B again.
+      roots['/'] = path.join(scratch, 'C');
+      const third = await context.newPage();
+      const thirdLines = third.lines;
+      await visit(third, 'B');
+      const said = () => thirdLines.filter((l) => l.includes('was not kept for offline play'));
+      const end = Date.now() + 30000;
+      while (said().length === 0 && Date.now() < end) await third.waitForTimeout(200);
+      await third.waitForTimeout(1000);
+      assert.equal(said().length, 1, thirdLines.join('\n'));
+      assert.match(said()[0], /riseeye\.data\.js is not the file of this build/);
+      await visit(third, 'B');
       assert.deepEqual(lines.filter((l) => l.startsWith('pageerror')), []);
     } finally {
       await context.close();
       server.close();
     }
   });
+
+  test('the screen is kept on while the device is open, and again when the page is shown',
+       kTestTimeout, async () => {
+    const {server, origin} = await serve({'/': site});
+    const context = await browser.newContext({initScripts: [kRecordWakeLock]});
+    try {
+      const {page, lines} = await openPage(context, `${origin}/`);
+      const log = () => page.evaluate(() => window.riseeyeWakeLog.slice());
+      const until = async (want) => {
+        await page.waitForFunction((n) => window.riseeyeWakeLog.length >= n, want.length,
+                                   {timeout: 5000}).catch(() => {});
+        assert.deepEqual(await log(), want);
+      };
+      await page.waitForTimeout(500);
+      assert.deepEqual(await log(), [], 'a device put away keeps nothing on');
+      await openDevice(page);
+      await until(['request screen']);
+      await page.evaluate(() => riseeyeTestVisibility.hide());
+      await page.waitForTimeout(300);
+      await page.evaluate(() => riseeyeTestVisibility.show());
+      await until(['request screen', 'release', 'request screen']);
+      await putDeviceAway(page);
+      await until(['request screen', 'release', 'request screen', 'release']);
+      await page.evaluate(() => riseeyeTestVisibility.hide());
+      await page.evaluate(() => riseeyeTestVisibility.show());
+      await page.waitForTimeout(300);
+      assert.equal((await log()).length, 4, 'put away, the page shown again asks nothing');
+      assert.deepEqual(lines.filter((l) => l.includes('screen may dim')), []);
+    } finally {
+      await context.close();
+      server.close();
+    }
+  });
+
+  for (const {name, init, says} of kNoWakeLock) {
+    test(`a wake lock ${name}: the device opens and closes as before, one line says so`,
+         kTestTimeout, async () => {
+      const {server, origin} = await serve({'/': site});
+      const context = await browser.newContext({initScripts: [init]});
+      try {
+        const {page, lines} = await openPage(context, `${origin}/`);
+        for (let i = 0; i < 2; ++i) {
+          await openDevice(page);
+          await putDeviceAway(page);
+        }
+        await openDevice(page);
+        const said = lines.filter((l) => l.includes('screen may dim'));
+        assert.equal(said.length, 1, lines.join('\n'));
+        assert.match(said[0], says);
+        assert.deepEqual(lines.filter((l) => l.startsWith('pageerror')), []);
+      } finally {
+        await context.close();
+        server.close();
+      }
+    });
+  }
+});
 }

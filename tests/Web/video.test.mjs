@@ -1,4 +1,4 @@
-// The page's videos (WebVideoDevice, video.js) in Debian's headless chromium as a phone: a
+// The page's videos (WebVideoDevice, video.js) in each engine (browsers.mjs) as a phone: a
 // form's video drawn from the page's one video element into the app's texture, the scene back
 // after it, a damaged file, the first touch's unlock, the element following game time and the
 // page's visibility, and a scripted page's trace. Run by scripts/test after the web build
@@ -10,8 +10,9 @@ import path from 'node:path';
 import {after, before, describe, test} from 'node:test';
 import {fileURLToPath} from 'node:url';
 
-import {bothTraces, centreOf, fingers, frameAndPixels, frameWhen, installPictureHelpers, itemOf, launch,
-        matchPicture, openPhonePage, pressForAVideo, serve} from './harness.mjs';
+import {bothTraces, can, centreOf, enginesToTest, fingers, frameAndPixels, frameWhen,
+        installPictureHelpers, itemOf, kCannot, matchPicture, openPhonePage, pressForAVideo, serve,
+        startBrowser} from './harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const repo = path.resolve(here, '../..');
@@ -24,20 +25,18 @@ const kTestTimeout = {timeout: 120000};
 const kSuiteTimeout = {timeout: 600000};
 const kPlayer = '/Managers/VideoManager';  // the video service's player draws the picture
 
-let server, origin, browser;
+let server, served, origin;
 
 before(async () => {
-  ({server, origin} = await serve({
+  ({server, served, origin} = await serve({
     '/source/': path.join(site, '../web-stage/app/Resources'),
     '/test/': scratch,
     '/': site,
   }));
-  browser = await launch();
   mkdirSync(shots, {recursive: true});
 }, kTestTimeout);
 
 after(async () => {
-  await browser?.close();
   server?.close();
   rmSync(scratch, {recursive: true, force: true});
 });
@@ -75,9 +74,18 @@ function phonePlayRule() {
 
 // Without the offline worker: it would keep the whole build in the background meanwhile, and
 // answer the clip's fetch from its cache once it took the page over, past a test's route.
-const openPage = (query = '', {rule = false, route = null} = {}) =>
-  openPhonePage(browser, `${origin}/${query}`, {initScript: rule ? phonePlayRule : null, route,
-                                                options: {serviceWorkers: 'block'}});
+// `route` answers the server's requests while the page is open (serve's route).
+async function openPage(browser, query = '', {rule = false, route = null} = {}) {
+  served.route = route;
+  const opened = await openPhonePage(browser, `${origin}/${query}`, {
+    initScripts: rule ? [phonePlayRule] : [], serviceWorkers: 'block'});
+  const close = opened.page.close;
+  opened.page.close = async () => {
+    served.route = null;
+    await close();
+  };
+  return opened;
+}
 
 // The video picture the last frameAndPixels showed (video.js's record).
 const shownVideo = (page) => page.evaluate(() => window.riseeyeLastPixels.video);
@@ -167,10 +175,16 @@ async function matchVideoFrame(page, snapshot, key, tolerance, grid = 32) {
   }, {snapshot, key, tolerance, grid});
 }
 
-describe('videos in the page', kSuiteTimeout, () => {
+for (const engine of enginesToTest()) {
+describe(`videos in the page (${engine})`, kSuiteTimeout, () => {
+  let browser;
+  before(async () => { browser = await startBrowser(engine); }, kTestTimeout);
+  after(async () => { await browser?.close(); });
+  const saysHowItTouches = (t) => { if (!can(engine, 'touch')) t.diagnostic(kCannot[engine].touch); };
   test('a form\'s video shows its frames on screen while it plays; the scene comes back after it',
-       async () => {
-    const {context, page, lines} = await openPage();
+       async (t) => {
+    saysHowItTouches(t);
+    const {page, lines} = await openPage(browser);
     await pressForAVideo(page);
     // A picture well into the clip, so that it is the playing clip's and not its first.
     const playing = await frameWhen(
@@ -191,7 +205,7 @@ describe('videos in the page', kSuiteTimeout, () => {
     assert.ok(uploads <= presented + 1 && uploads <= frames &&
               uploads >= 0.5 * Math.min(presented, frames) && presented >= 4,
               JSON.stringify({uploads, presented, frames}));
-    await page.screenshot({path: path.join(shots, 'video-playing.png')});
+    await page.screenshot(path.join(shots, `video-playing-${engine}.png`));
     const item = videoItem(playing);
     assert.equal(item.object, kPlayer);
     assert.equal(item.clip, 'Video/Kaelo');
@@ -206,8 +220,10 @@ describe('videos in the page', kSuiteTimeout, () => {
     // only about a third of the points within it and one a second away at about a tenth.
     // The element may move on to its next frame between presenting one and the upload, so
     // that one is taken too.
-    const {currentSrc} = await element(page);
-    const frameAt = async (t) => matchVideoFrame(page, playing, await decodedFrame(page, currentSrc, t), 8);
+    // (From the served file, not the element's own copy of its bytes: that goes with the clip
+    // when it ends, which a slow machine may reach first.)
+    const served = await page.evaluate(() => riseeyeMedia.url(riseeyeVideo.plays.at(-1).file));
+    const frameAt = async (t) => matchVideoFrame(page, playing, await decodedFrame(page, served, t), 8);
     const same = await frameAt(shown.mediaTime);
     const shownFrame = same.matched / same.compared >= 0.95 ? same : await frameAt(shown.mediaTime + 1 / 30);
     // 32 x 32 points, less those under the skip control and the bottom row of controls.
@@ -228,10 +244,10 @@ describe('videos in the page', kSuiteTimeout, () => {
     const device = await matchPicture(page, scene, body.object, `/source/${body.sprite}.png`);
     assert.ok(device.compared >= 50 && device.matched / device.compared >= 0.95,
               `the device after the video: ${JSON.stringify(device)}`);
-    await page.screenshot({path: path.join(shots, 'video-ended.png')});
+    await page.screenshot(path.join(shots, `video-ended-${engine}.png`));
     assert.equal((await element(page)).src, null, 'the element holds no clip');
     assert.deepEqual(lines.filter((l) => l.startsWith('pageerror') || l.includes('[warning]')), []);
-    await context.close();
+    await page.close();
   }, kTestTimeout);
 
   // The first touch plays the one element inside its dispatch; every clip plays on it later,
@@ -242,10 +258,11 @@ describe('videos in the page', kSuiteTimeout, () => {
     {name: 'no touch before the video', query: '?script=/test/video-untouched.txt', before: false},
   ];
   for (const {name, query, before: touchedFirst} of unlocks) {
-    test(`the element is unlocked by the first touch: ${name}`, async () => {
+    test(`the element is unlocked by the first touch: ${name}`,
+         {skip: !can(engine, 'touch') && kCannot[engine].touch}, async () => {
       writeFileSync(path.join(scratch, 'video-untouched.txt'),
                     'frames 1\ncall /Managers/VideoManager VideoManager.PlayVideo2 Kaelo\nwait 4\n');
-      const {context, page, lines} = await openPage(query, {rule: true});
+      const {page, lines} = await openPage(browser, query, {rule: true});
       let touch;
       if (touchedFirst) {
         touch = await pressForAVideo(page);
@@ -297,13 +314,14 @@ describe('videos in the page', kSuiteTimeout, () => {
                      lines.join('\n'));
       }
       assert.equal((await element(page)).videos, 1, 'one video element in the page');
-      await context.close();
+      await page.close();
     }, kTestTimeout);
   }
 
   test('the element follows game time past a small drift, and holds while the page is hidden',
-       async () => {
-    const {context, page} = await openPage();
+       {skip: !can(engine, 'keepsUp') && kCannot[engine].keepsUp}, async (t) => {
+    saysHowItTouches(t);
+    const {page} = await openPage(browser);
     await pressForAVideo(page);
     await page.waitForFunction(() => window.riseeyeVideo.element()?.currentTime > 0.3, null,
                                {timeout: 10000});
@@ -338,7 +356,7 @@ describe('videos in the page', kSuiteTimeout, () => {
                                paused.time, {timeout: 3000});
     const after = await times();
     assert.ok(Math.abs(after.element - after.app) < 0.2, JSON.stringify(after));
-    await context.close();
+    await page.close();
   }, kTestTimeout);
 
   // The page's MP4 cut inside its index followed by what no demuxer reads, and a file the
@@ -352,14 +370,14 @@ describe('videos in the page', kSuiteTimeout, () => {
      why: /^it could not be fetched: media\/Video\/Kaelo\.mp4: HTTP 404$/},
   ];
   for (const {what, answer, why} of broken) {
-    test(`${what} is reported once and treated as ended; the page runs on`, async () => {
+    test(`${what} is reported once and treated as ended; the page runs on`, async (t) => {
+      saysHowItTouches(t);
       const served = [];
-      const {context, page, lines} = await openPage('', {route: {
-        pattern: /\/media\/Video\//,
-        handler: (route) => {
-          served.push(route.request().url());
-          return route.fulfill(answer);
-        },
+      const asked = [];
+      const {page, lines} = await openPage(browser, '', {route: (request, pathname) => {
+        if (!pathname.startsWith('/media/Video/')) return null;
+        asked.push(pathname);
+        return answer;
       }});
       const touch = await pressForAVideo(page);
       // Its preparation ends at once, failed; it plays 0.7 s after the press and ends there.
@@ -370,7 +388,7 @@ describe('videos in the page', kSuiteTimeout, () => {
       assert.equal(warnings.length, 1, lines.join('\n'));
       assert.match(said.exec(warnings[0])?.[1] ?? warnings[0], why);
       // Asked for (by the background loading or by the press, whichever came first).
-      assert.ok(served.some((url) => url.includes('/Kaelo.')), served.join('\n'));
+      assert.ok(asked.some((url) => url.includes('/Kaelo.')), asked.join('\n'));
       // Ended: no picture drawn, the skip control gone and the device's button answers again.
       const snapshot = await frameAndPixels(page);
       assert.equal(videoItem(snapshot), undefined);
@@ -382,7 +400,7 @@ describe('videos in the page', kSuiteTimeout, () => {
       assert.equal(presses(), before + 1, lines.join('\n'));
       assert.equal(lines.filter((l) => l.includes('Kaelo.webm: damaged')).length, 1);
       assert.deepEqual(lines.filter((l) => l.startsWith('pageerror')), []);
-      await context.close();
+      await page.close();
     }, kTestTimeout);
   }
 
@@ -397,7 +415,7 @@ describe('videos in the page', kSuiteTimeout, () => {
       'get /Canvas GraphicRaycaster.enabled',
       'echo end',
     ].join('\n') + '\n';
-    const {headless, traced, context, page} =
+    const {headless, traced, page} =
         await bothTraces(browser, origin, {hostApp, scratch, name: 'video-trace.txt', script});
     // The video's preparation, play and end are in it.
     assert.ok(headless.some((l) => l.includes('"op":"end"')), headless.join('\n'));
@@ -405,6 +423,7 @@ describe('videos in the page', kSuiteTimeout, () => {
     const plays = await page.evaluate(() => window.riseeyeVideo.plays);
     assert.equal(plays.length, 1);
     assert.ok(plays[0].toMotion !== null, `the element's pictures were drawn: ${JSON.stringify(plays)}`);
-    await context.close();
+    await page.close();
   }, kTestTimeout);
 });
+}
