@@ -333,6 +333,32 @@ describe(`the page on a phone (${engine})`, kSuiteTimeout, () => {
     await page.close();
   });
 
+  // A browser whose storage never answers the first read (WebKit's did, for a page its offline
+  // copy served): the toy starts from its defaults after a while, says so once, and writes
+  // nothing over what the browser keeps.
+  test('a storage that never answers: the toy starts from its defaults, one line says so',
+       kTestTimeout, async () => {
+    const {page, lines} = await openHarnessPage(browser, `${origin}/`, {initScripts: [() => {
+      IDBFactory.prototype.open = () => ({});  // a request that never settles
+    }]});
+    const said = lines.filter((l) => l.includes('the saved settings could not be read'));
+    assert.equal(said.length, 1, lines.join('\n'));
+    assert.match(said[0], /^warning: .*did not answer in 10 s; the toy starts from its defaults/);
+    assert.equal(itemOf(await frameAndPixels(page), '/BackCanvas/Background').sprite,
+                 'Image/background/bg1');
+    const touch = await fingers(page);
+    let s = await frameAndPixels(page);
+    await touch.tap(centreOf(itemOf(s, '/Canvas/SettingsButton', 'image')));
+    s = await frameWhen(page, (x) => itemOf(x, '/Canvas/Settings/Panel'), 'the settings');
+    await touch.tap(centreOf(itemOf(s, '/Canvas/Settings/Panel/SkyNight')));
+    await frameWhen(page, (x) => itemOf(x, '/BackCanvas/Background').sprite === 'Image/background/sky.night',
+                    'the night sky');
+    assert.deepEqual(await page.evaluate(() => Module.riseeyeStorage),
+                     {mounted: false, busy: false, again: false, flushes: 0, failures: 0});
+    assert.deepEqual(lines.filter((l) => l.startsWith('pageerror')), []);
+    await page.close();
+  });
+
   test('the volume and the background survive a reload and a killed browser', kTestTimeout,
        async (t) => {
     const profile = mkdtempSync(path.join(scratch, 'profile-'));

@@ -6,6 +6,10 @@ namespace {
 
 void (*g_ready)(bool) = nullptr;
 
+// A browser whose storage never answers the first read (seen with WebKit: a page served by its
+// offline copy) would hold the toy at its loading bar for good: after a while it starts from
+// the defaults instead, and a late answer is ignored, so that nothing of that session is
+// written over the settings the browser keeps.
 // clang-format off
 EM_JS(void, riseeye_mount_persistent, (const char* folder), {
   var path = UTF8ToString(folder);
@@ -19,7 +23,17 @@ EM_JS(void, riseeye_mount_persistent, (const char* folder), {
     _riseeye_web_storage_ready(0);
     return;
   }
+  var answered = false;
+  var waited = setTimeout(function() {
+    answered = true;
+    console.warn("riseeye: the saved settings could not be read: the browser's storage did not " +
+                 'answer in 10 s; the toy starts from its defaults and keeps nothing this time');
+    _riseeye_web_storage_ready(0);
+  }, 10000);
   FS.syncfs(true, function(err) {
+    if (answered) return;
+    answered = true;
+    clearTimeout(waited);
     if (err) console.warn('riseeye: the saved settings could not be read: ' + err);
     state.mounted = true;
     _riseeye_web_storage_ready(err ? 0 : 1);
