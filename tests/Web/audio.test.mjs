@@ -248,9 +248,11 @@ describe(`the page's sound (${engine})`, {timeout: 600000}, () => {
     await touch.tap(centreOf(itemOf(snapshot, '/Canvas/OpenDevice', 'image')));
     await page.waitForFunction(() => window.riseeyeRan > 0, null, {timeout: 10000});
     await page.waitForTimeout(1800);  // the opening's 1.2 s of sound, heard
-    const lift = (await page.evaluate(() => riseeyeProbe.touches))[1].ms;
+    const start = (await page.evaluate(() => riseeyeProbe.touches))[0].ms;
     const ran = await page.evaluate(() => window.riseeyeRan);
-    assert.ok(ran - lift >= 1400, `the context ran ${ran - lift} ms after the lift`);
+    // Held back from the first resume, at the touch's start (a driver's touch may take a few
+    // hundred ms from its start to its end).
+    assert.ok(ran - start >= 1400, `the context ran ${ran - start} ms after the touch started`);
     // From its first window on, the clip at its start, heard as soon as the context ran
     // (its output's latency later), and on past its first second: not its tail, not nothing.
     const matched = assertPlaysOn(await scan(page, 'Audio/start', ran - 100, ran + 1600, 50),

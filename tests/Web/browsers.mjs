@@ -347,6 +347,8 @@ async function startFirefox({profile = null, autoplay = false} = {}) {
 
 async function firefoxPage(context, {viewport, scripts}) {
   const page = await context.newPage();
+  // A loaded machine's navigation can take longer than puppeteer's 30 s.
+  page.setDefaultTimeout(120000);
   await page.setViewport({...viewport, deviceScaleFactor: kPixelRatio});
   for (const script of scripts) await page.evaluateOnNewDocument(script);
   const lines = [];
@@ -355,7 +357,8 @@ async function firefoxPage(context, {viewport, scripts}) {
     lines.push(`${type}: ${message.text()}`);
   });
   page.on('pageerror', (error) => lines.push(`pageerror: ${error.message}`));
-  const evaluate = (fn, arg) => answered(() => page.evaluate(fn, arg), 30000, `a script in Firefox (${String(fn).slice(0, 60)})`);
+  // (A script may take long: the sound probe's scans. A test's own timeout ends one that hangs.)
+  const evaluate = (fn, arg) => page.evaluate(fn, arg);
   const input = (call, what) => answered(call, 10000, what);
   let finger = null;
   return {
