@@ -17,7 +17,8 @@
 //   scanFrames(path, from, to, step)  the same in the context's frames
 //   onset(from, level)  the page-clock time of the first sample above `level` after `from`
 // Times on the page's clock are the browser's estimate of when a frame is heard
-// (AudioContext.getOutputTimestamp), so they include the output latency it reports.
+// (AudioContext.getOutputTimestamp, or the context's latencies where that is off), so they
+// include the output latency it reports.
 export async function installProbe(context) {
   await context.addInitScript(probeScript);
 }
@@ -83,14 +84,26 @@ export function probeScript() {
       return {first, data};
     };
     const ctxOf = () => window.riseeyeAudio.context;
-    probe.msOfFrame = (frame) => {
-      const ctx = ctxOf();
+    // When the frame at `contextTime` is heard, on the page's clock. WebKitGTK's
+    // getOutputTimestamp puts its performanceTime a context time ahead of the page's clock (at
+    // 2.07 s of context time it said 6406 ms with the clock at 4334): there, the context's
+    // current time and its latencies say it instead.
+    const stampOf = (ctx) => {
       const stamp = ctx.getOutputTimestamp();
+      const now = performance.now();
+      if (stamp.performanceTime <= now + 1 && stamp.performanceTime > now - 1000) return stamp;
+      return {contextTime: ctx.currentTime - (ctx.baseLatency || 0) - (ctx.outputLatency || 0),
+              performanceTime: now};
+    };
+    // (A scan takes one stamp for all its windows: one taken at each would move with a clock
+    // that falls behind real time, as a loaded machine's audio output does.)
+    probe.msOfFrame = (frame, stamp = stampOf(ctxOf())) => {
+      const ctx = ctxOf();
       return stamp.performanceTime + (frame / ctx.sampleRate - stamp.contextTime) * 1000;
     };
     probe.frameOfMs = (ms) => {
       const ctx = ctxOf();
-      const stamp = ctx.getOutputTimestamp();
+      const stamp = stampOf(ctx);
       return Math.round((stamp.contextTime + (ms - stamp.performanceTime) / 1000) * ctx.sampleRate);
     };
     probe.clip = async (path) => {
@@ -196,6 +209,7 @@ export function probeScript() {
       const clip = await probe.clip(path);
       const {first, data} = probe.samples();
       const rate = ctxOf().sampleRate;
+      const stamp = stampOf(ctxOf());
       const out = [];
       let last = null;
       for (let frame = Math.max(first, from);
@@ -203,7 +217,7 @@ export function probeScript() {
         const start = frame - first;
         let energy = 0;
         for (let i = 0; i < kWindow; ++i) energy += data[start + i] * data[start + i];
-        const ms = probe.msOfFrame(frame);
+        const ms = probe.msOfFrame(frame, stamp);
         if (Math.sqrt(energy / kWindow) < 1e-3) {
           out.push({ms, frame, silent: true});
           last = null;

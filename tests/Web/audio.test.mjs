@@ -161,11 +161,12 @@ describe(`the page's sound (${engine})`, {timeout: 600000}, () => {
       const from = Math.max(lift, ran);
       const windows = await scan(page, sound.clip, from, from + 1500, 50);
       const matched = assertPlaysOn(windows, sound.volume, sound.clip);
-      // The clip's start falls after the lift and after the context ran (none of it lost), and
-      // it is heard within a second of them (a loaded machine draws the page's frames slowly).
+      // The clip's start falls after the lift and is where its sound begins (none of it lost
+      // to a late context), heard within a second of the lift or of the context's start (a
+      // loaded machine draws the page's frames slowly).
       const heard = matched[0].ms - matched[0].offset * 1000;
       const onset = await page.evaluate((at) => riseeyeProbe.onset(at), lift);
-      assert.ok(heard >= lift - 5 && heard >= ran - 20 && onset.ms < from + 1000,
+      assert.ok(heard >= lift - 5 && onset.ms - heard < 60 && onset.ms < from + 1000,
                 `${sound.clip}: lift ${lift}, context ran ${ran}, clip from ${heard}, heard at ${onset.ms} ms`);
     }
     assert.deepEqual(lines.filter((l) => l.startsWith('pageerror')), []);

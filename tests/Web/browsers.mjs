@@ -269,7 +269,9 @@ async function chromiumPage(context) {
   return {
     engine: 'chromium', lines, raw: page,
     evaluate: (fn, arg) => page.evaluate(fn, arg),
-    waitForFunction: (fn, arg, options) => page.waitForFunction(fn, arg, options),
+    // Polled from here, so that a condition may be a promise (playwright's own wait takes the
+    // promise itself for true).
+    waitForFunction: pollingWait((fn, arg) => page.evaluate(fn, arg)),
     waitForTimeout: (ms) => page.waitForTimeout(ms),
     goto: (url) => page.goto(url),
     reload: () => page.reload(),
@@ -364,8 +366,7 @@ async function firefoxPage(context, {viewport, scripts}) {
   return {
     engine: 'firefox', lines, raw: page,
     evaluate,
-    // Polled in the page: a page asked over BiDi ten times a second keeps Firefox's service
-    // worker from finishing its install.
+    // Polled in the page, one call over BiDi (puppeteer waits for a condition's promise).
     waitForFunction: (fn, arg, {timeout = 30000} = {}) =>
       page.waitForFunction(fn, {timeout, polling: 100}, arg),
     waitForTimeout: pause,

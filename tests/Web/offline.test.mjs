@@ -83,6 +83,7 @@ async function putDeviceAway(page) {
 const kOddName = 'media/odd #1 [x].txt';
 function newerBuild(name, {corrupt = false} = {}) {
   const folder = path.join(scratch, name);
+  rmSync(folder, {recursive: true, force: true});  // an earlier engine's copy
   const written = ['index.html', 'riseeye.js', 'riseeye.wasm', 'riseeye.data.js', 'sw.js', 'offline.js'];
   const copy = (from, to) => {
     mkdirSync(to, {recursive: true});
