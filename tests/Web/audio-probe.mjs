@@ -86,14 +86,18 @@ export function probeScript() {
     const ctxOf = () => window.riseeyeAudio.context;
     // When the frame at `contextTime` is heard, on the page's clock. WebKitGTK's
     // getOutputTimestamp puts its performanceTime a context time ahead of the page's clock (at
-    // 2.07 s of context time it said 6406 ms with the clock at 4334): there, the context's
-    // current time and its latencies say it instead.
+    // 2.07 s of context time it said 6406 ms with the clock at 4334), and Firefox's may not
+    // return at all while its output starts or stops: there, the context's current time and
+    // its latencies say it instead.
+    const kOwnTime = /Firefox\//.test(navigator.userAgent);
     const stampOf = (ctx) => {
-      const stamp = ctx.getOutputTimestamp();
       const now = performance.now();
+      const own = {contextTime: ctx.currentTime - (ctx.baseLatency || 0) - (ctx.outputLatency || 0),
+                   performanceTime: now};
+      if (kOwnTime) return own;
+      const stamp = ctx.getOutputTimestamp();
       if (stamp.performanceTime <= now + 1 && stamp.performanceTime > now - 1000) return stamp;
-      return {contextTime: ctx.currentTime - (ctx.baseLatency || 0) - (ctx.outputLatency || 0),
-              performanceTime: now};
+      return own;
     };
     // (A scan takes one stamp for all its windows: one taken at each would move with a clock
     // that falls behind real time, as a loaded machine's audio output does.)
