@@ -129,7 +129,8 @@ async function openDevice(page, touch) {
 }
 
 for (const engine of enginesToTest()) {
-describe(`the page's sound (${engine})`, {timeout: 600000}, () => {
+describe(`the page's sound (${engine})`,
+         {timeout: 600000, skip: !can(engine, 'touchedSound') && kCannot[engine].touchedSound}, () => {
   let browser;
   before(async () => { browser = await startBrowser(engine); }, kTestTimeout);
   after(async () => { await browser?.close(); });

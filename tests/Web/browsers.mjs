@@ -47,6 +47,7 @@ export const kCannot = {
     pages: 'the tests drive WebKit\'s one window of a session, one page at a time',
   },
   firefox: {
+    touchedSound: 'a call into Firefox over BiDi after its first touch with its sound running may never answer here (on two cores every time), so the touched sound checks cannot be driven',
     popups: 'Firefox\'s driver here cannot answer another site\'s requests, and the tab it opens would need the network',
   },
   chromium: {},
