@@ -368,20 +368,20 @@ describe(`the page on a phone (${engine})`, kSuiteTimeout, () => {
       const {page, lines} = browserA;
       await page.goto(`${origin}/`);
       await waitForState(page, ['running']);
-      // The default volume 0.7 fills 0.7 of the 390-pixel track.
-      assert.deepEqual(await settingsShown(page), {background: 'Image/background/bg1', volumeFill: 273});
+      // The default volume 0.7 fills 0.7 of the slider's track.
+      assert.deepEqual(await settingsShown(page), {background: 'Image/background/bg1', volumeFill: 0.7});
 
-      // The night sky, volume 0.3: 117 of 390 pixels.
+      // The night sky, volume 0.3.
       await chooseSettings(page, '/Canvas/Settings/Panel/SkyNight', 0.3);
       await page.reload();
       await waitForState(page, ['running']);
       assert.deepEqual(await settingsShown(page),
-                       {background: 'Image/background/sky.night', volumeFill: 117}, lines.join('\n'));
+                       {background: 'Image/background/sky.night', volumeFill: 0.3}, lines.join('\n'));
       if (!keeps) {
         t.diagnostic(`a killed browser: ${kCannot[engine].keepsStorage}`);
         return;
       }
-      // The second picture, volume 0.5 (195 pixels), then the browser is killed.
+      // The second picture, volume 0.5, then the browser is killed.
       await chooseSettings(page, '/Canvas/Settings/Panel/Bg2', 0.5);
     } finally {
       await (keeps ? browserA.kill() : browserA.page.close());
@@ -391,7 +391,7 @@ describe(`the page on a phone (${engine})`, kSuiteTimeout, () => {
       await browserB.page.goto(`${origin}/`);
       await waitForState(browserB.page, ['running']);
       assert.deepEqual(await settingsShown(browserB.page),
-                       {background: 'Image/background/bg2', volumeFill: 195},
+                       {background: 'Image/background/bg2', volumeFill: 0.5},
                        browserB.lines.join('\n'));
     } finally {
       await browserB.kill();
@@ -460,7 +460,10 @@ async function settingsShown(page) {
       await touch.tap(centreOf(itemOf(s, '/Canvas/SettingsButton', 'image')));
       const open = await frameWhen(page, (x) => itemOf(x, '/Canvas/Settings/Panel/VolumeSlider/Fill'),
                                    'the settings');
-      return Math.round(itemOf(open, '/Canvas/Settings/Panel/VolumeSlider/Fill').rect.width);
+      // The fill's share of the track, in tenths (a drag lands within a few pixels).
+      const fill = itemOf(open, '/Canvas/Settings/Panel/VolumeSlider/Fill').rect.width;
+      const track = itemOf(open, '/Canvas/Settings/Panel/VolumeSlider/Track').rect.width;
+      return Math.round(fill / track * 10) / 10;
     })(),
   };
 }
