@@ -269,14 +269,11 @@ describe(`offline play (${engine})`, kSuiteTimeout, () => {
   });
 
   // Two pages of one browser at once: a page of the old build stays open while another loads.
-  // Run in chromium's own context (through this harness's pages the chromium run did not get
-  // past the new build's install, and Firefox's page of it reported no version: neither yet
-  // understood).
-  const replacing = engine === 'chromium' ? false
-      : !can(engine, 'pages') ? kCannot[engine].pages
-      : 'run only in chromium here: through the harness\'s pages the new build did not take over (not yet understood)';
+  // Chromium's run goes through playwright's own context and pages: through this harness's, it
+  // did not get past the new build's install (not yet understood).
+  const own = engine === 'chromium';
   test('a newly served build replaces the cached one on the next visit, never mixed with it',
-       {...kTestTimeout, skip: replacing}, async () => {
+       {...kTestTimeout, skip: !can(engine, 'pages') && kCannot[engine].pages}, async () => {
     const builds = {A: listOf(site), B: listOf(newerBuild('B')), C: listOf(newerBuild('C', {corrupt: true}))};
     // Build A is the site as built: it marks nothing.
     const ran = {
@@ -290,8 +287,10 @@ describe(`offline play (${engine})`, kSuiteTimeout, () => {
       asked.push(path.basename(file));
       return {};
     }});
-    const context = await browser.raw.newContext(kPhone);
-    await context.addInitScript(kRecordWasm);
+    const context = own ? await browser.raw.newContext(kPhone)
+                        : await browser.newContext({initScripts: [kRecordWasm]});
+    if (own) await context.addInitScript(kRecordWasm);
+    const linesOf = (page) => (own ? record(page) : page.lines);
     const visit = async (page, expected) => {
       await page.goto(`${origin}/`);
       const state = await waitForState(page, ['running', 'failed']);
@@ -300,10 +299,14 @@ describe(`offline play (${engine})`, kSuiteTimeout, () => {
     };
     try {
       const page = await context.newPage();
-      const lines = record(page);
+      const lines = linesOf(page);
       await visit(page, 'A');
-      await page.waitForFunction(
-          () => navigator.serviceWorker.controller?.state === 'activated', null, {timeout: 60000});
+      if (own) {
+        await page.waitForFunction(
+            () => navigator.serviceWorker.controller?.state === 'activated', null, {timeout: 60000});
+      } else {
+        await controlled(page);
+      }
       // A second page of the old build stays open through what follows.
       const other = await context.newPage();
       await visit(other, 'A');
@@ -341,7 +344,7 @@ describe(`offline play (${engine})`, kSuiteTimeout, () => {
       // the next visit is build B again.
       roots['/'] = path.join(scratch, 'C');
       const third = await context.newPage();
-      const thirdLines = record(third);
+      const thirdLines = linesOf(third);
       await visit(third, 'B');
       const said = () => thirdLines.filter((l) => l.includes('was not kept for offline play'));
       const end = Date.now() + 30000;
