@@ -137,8 +137,8 @@ GlRenderer::GlRenderer(std::vector<std::string> fontFiles) : rasterizer_(std::mo
 
 GlRenderer::~GlRenderer() {
   if (!initialised_) return;
-  for (auto& [file, texture] : pictures_) {
-    if (texture.id) glDeleteTextures(1, &texture.id);
+  for (auto& [file, entry] : pictures_) {
+    if (entry.texture.id) glDeleteTextures(1, &entry.texture.id);
   }
   for (auto& [object, entry] : texts_) {
     if (entry.texture.id) glDeleteTextures(1, &entry.texture.id);
@@ -177,22 +177,57 @@ bool GlRenderer::Init(std::string* error) {
   return true;
 }
 
-const GlRenderer::Texture* GlRenderer::PictureFor(const DrawItem& item) {
+namespace {
+size_t PictureBytes(int width, int height) {
+  return static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+}
+}  // namespace
+
+const GlRenderer::Texture* GlRenderer::PictureFor(const DrawItem& item, int64_t frame) {
   if (!item.sprite || item.sprite->file.empty()) return &white_;
-  auto found = pictures_.find(item.sprite->file);
+  const std::string& file = item.sprite->file;
+  auto found = pictures_.find(file);
   if (found == pictures_.end()) {
     RgbaImage image;
     std::string error;
-    Texture texture;
-    if (ReadPng(item.sprite->file, image, &error)) {
-      texture = {Upload(image.width, image.height, image.pixels.data()), image.width, image.height};
-      ++pictureUploads_;
-    } else {
+    PictureEntry entry;
+    if (!ReadPng(file, image, &error)) {
       Log::Warning("picture not drawn: " + error);
+    } else if (const size_t bytes = PictureBytes(image.width, image.height);
+               !MakeRoomForPicture(bytes, frame)) {
+      // Not kept: a later frame with fewer pictures on screen draws it.
+      if (overBudget_.insert(file).second)
+        Log::Warning("picture not drawn: " + file + ": with the pictures on screen it would take " +
+                     "more than " + std::to_string(pictureBudget_ >> 20) + " MB");
+      return nullptr;
+    } else {
+      entry.texture = {Upload(image.width, image.height, image.pixels.data()), image.width,
+                       image.height};
+      pictureBytes_ += bytes;
+      ++pictureUploads_;
     }
-    found = pictures_.emplace(item.sprite->file, texture).first;
+    found = pictures_.emplace(file, entry).first;
   }
-  return found->second.id ? &found->second : nullptr;
+  found->second.lastFrame = frame;
+  return found->second.texture.id ? &found->second.texture : nullptr;
+}
+
+// Gives back the textures of pictures not drawn in this frame, least lately drawn first,
+// until `bytes` more fit in the budget.
+bool GlRenderer::MakeRoomForPicture(size_t bytes, int64_t frame) {
+  while (pictureBytes_ + bytes > pictureBudget_) {
+    auto oldest = pictures_.end();
+    for (auto it = pictures_.begin(); it != pictures_.end(); ++it) {
+      if (!it->second.texture.id || it->second.lastFrame >= frame) continue;
+      if (oldest == pictures_.end() || it->second.lastFrame < oldest->second.lastFrame) oldest = it;
+    }
+    if (oldest == pictures_.end()) return false;
+    Texture& texture = oldest->second.texture;
+    pictureBytes_ -= PictureBytes(texture.width, texture.height);
+    glDeleteTextures(1, &texture.id);
+    pictures_.erase(oldest);
+  }
+  return true;
 }
 
 const GlRenderer::Texture* GlRenderer::TextFor(const DrawItem& item, int64_t frame) {
@@ -336,7 +371,7 @@ void GlRenderer::DrawItemQuad(const DrawItem& item, int first, const DrawList& l
   } else if (item.kind == DrawKind::Video) {
     texture = VideoFor(item, list.frame);
   } else if (!lens) {
-    texture = PictureFor(item);
+    texture = PictureFor(item, list.frame);
   }
   if (item.kind == DrawKind::Mask) {
     color = {1, 1, 1, 1};  // the cutoff tests the picture's own alpha

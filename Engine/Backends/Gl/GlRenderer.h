@@ -38,6 +38,7 @@
 // A steady frame (nothing new to load or rasterise) allocates nothing.
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -64,6 +65,13 @@ class GlRenderer : public RenderDevice {
   // The framebuffer as the last frame left it, top row first, alpha opaque.
   bool ReadPixels(int width, int height, RgbaImage& out) const;
 
+  // The decoded pictures kept as textures take at most this much (4 bytes a pixel); past it
+  // the pictures least lately drawn go first, and a picture that does not fit beside those of
+  // the frame is not drawn. Far above what the content needs, so normal play evicts nothing.
+  static constexpr size_t kPictureBudgetBytes = 256u << 20;
+  void SetPictureBudget(size_t bytes) { pictureBudget_ = bytes; }
+  size_t pictureBytes() const { return pictureBytes_; }
+
   // Textures made or refreshed so far, for tests of the caches.
   int pictureUploads() const { return pictureUploads_; }
   int textRasterisations() const { return textRasterisations_; }
@@ -73,6 +81,10 @@ class GlRenderer : public RenderDevice {
   struct Texture {
     unsigned id = 0;
     int width = 0, height = 0;
+  };
+  struct PictureEntry {
+    Texture texture;  // id 0: the file could not be drawn, and is not read again
+    int64_t lastFrame = 0;
   };
   struct TextEntry {
     Texture texture;
@@ -96,7 +108,8 @@ class GlRenderer : public RenderDevice {
     int colorA = -1, colorB = -1, glow = -1;
   };
 
-  const Texture* PictureFor(const DrawItem& item);
+  const Texture* PictureFor(const DrawItem& item, int64_t frame);
+  bool MakeRoomForPicture(size_t bytes, int64_t frame);
   const Texture* TextFor(const DrawItem& item, int64_t frame);
   const Texture* VideoFor(const DrawItem& item, int64_t frame);
   void EvictIdle(int64_t frame);
@@ -110,7 +123,10 @@ class GlRenderer : public RenderDevice {
   unsigned buffer_ = 0;
   Texture white_;
   std::vector<float> vertices_;
-  std::unordered_map<std::string, Texture> pictures_;
+  std::unordered_map<std::string, PictureEntry> pictures_;
+  size_t pictureBudget_ = kPictureBudgetBytes;
+  size_t pictureBytes_ = 0;
+  std::set<std::string> overBudget_;  // said once each
   std::unordered_map<const GameObject*, TextEntry> texts_;
   std::unordered_map<const VideoPlayer*, VideoEntry> videos_;
   TextRasterizer rasterizer_;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <string>
 
 // Private copies of stb's decoder and encoder, so no other library's copy can
 // clash with them.
@@ -24,6 +25,7 @@
 #pragma GCC diagnostic pop
 
 #include "Engine/Storage/OutputFile.h"
+#include "Engine/Storage/RegularFile.h"
 
 namespace eng {
 
@@ -32,31 +34,9 @@ namespace {
 // of ours.
 constexpr size_t kMaxPngBytes = 64u << 20;
 
-// Pictures are read with plain file calls and written by the output rule: they
+// Pictures are read by the one bounded reader and written by the output rule: they
 // are resources and screenshots, not the app's data, and stay out of the trace
 // that the data folder's file calls report in.
-bool ReadCapped(const std::string& file, std::string& bytes, std::string* error) {
-  std::ifstream stream(file, std::ios::binary);
-  if (!stream) {
-    if (error) *error = file + ": no such file or not readable";
-    return false;
-  }
-  stream.seekg(0, std::ios::end);
-  const std::streamoff size = stream.tellg();
-  if (size < 0 || static_cast<uint64_t>(size) > kMaxPngBytes) {
-    if (error) *error = file + ": too large for a picture";
-    return false;
-  }
-  stream.seekg(0, std::ios::beg);
-  bytes.resize(static_cast<size_t>(size));
-  stream.read(bytes.data(), size);
-  if (!stream) {
-    if (error) *error = file + ": could not be read";
-    return false;
-  }
-  return true;
-}
-
 void AppendBytes(void* context, void* data, int size) {
   auto* out = static_cast<std::string*>(context);
   out->append(static_cast<const char*>(data), static_cast<size_t>(size));
@@ -72,14 +52,23 @@ RgbaImage::Pixel RgbaImage::At(int x, int y) const {
 }
 
 bool ReadPng(const std::string& file, RgbaImage& out, std::string* error) {
-  std::string bytes;
-  if (!ReadCapped(file, bytes, error)) return false;
+  // The one bounded reader: a pipe or a device in a picture's place is refused at once.
+  std::string bytes, why;
+  if (!ReadRegularFile(file, kMaxPngBytes, &bytes, &why)) {
+    if (error) *error = why;
+    return false;
+  }
   const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
   const int length = static_cast<int>(bytes.size());
   int w = 0, h = 0, channels = 0;
-  if (!stbi_info_from_memory(data, length, &w, &h, &channels) || w <= 0 || h <= 0 ||
-      w > kMaxImageSide || h > kMaxImageSide) {
+  if (!stbi_info_from_memory(data, length, &w, &h, &channels) || w <= 0 || h <= 0) {
     if (error) *error = file + ": not a readable PNG picture";
+    return false;
+  }
+  if (w > kMaxImageSide || h > kMaxImageSide) {
+    if (error)
+      *error = file + ": a picture of " + std::to_string(w) + "x" + std::to_string(h) +
+               " pixels, larger than " + std::to_string(kMaxImageSide) + " on a side";
     return false;
   }
   stbi_uc* pixels = stbi_load_from_memory(data, length, &w, &h, &channels, 4);

@@ -20,10 +20,10 @@ struct RgbaImage {
   Pixel At(int x, int y) const;
 };
 
-// Pictures larger than this on either side are refused (a texture of that size
-// is more than any phone screen needs, and the size field of a damaged file can
-// claim anything).
-constexpr int kMaxImageSide = 8192;
+// Pictures larger than this on either side are refused before they are decoded (a
+// texture of that size is more than any phone screen needs, and the size field of a
+// damaged file can claim anything); 4096x4096 is 64 MB decoded.
+constexpr int kMaxImageSide = 4096;
 
 bool ReadPng(const std::string& file, RgbaImage& out, std::string* error);
 bool WritePng(const std::string& file, const RgbaImage& image, std::string* error);

@@ -3,6 +3,7 @@
 // materials' colours.
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -245,11 +246,18 @@ TEST_F(GlRendererTest, MasksCutTheItemsAfterThemByTheirPicturesAlpha) {
 
 TEST_F(GlRendererTest, AMissingOrDamagedPictureIsReportedOnceAndDrawsNothing) {
   std::ofstream(dir_.path() / "broken.png") << "\x89PNG\r\n\x1a\n not really";
+  // A pipe or an endless device in a picture's place is refused at once, never read.
+  ASSERT_EQ(::mkfifo((dir_.path() / "pipe.png").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", dir_.path() / "zero.png");
+  const std::string wide = HandPicture(kMaxImageSide + 1, 1).Save(dir_.path() / "wide.png");
   const struct {
     std::string file;
     const char* what;
   } cases[] = {{(dir_.path() / "absent.png").string(), "missing"},
-               {(dir_.path() / "broken.png").string(), "damaged"}};
+               {(dir_.path() / "broken.png").string(), "damaged"},
+               {(dir_.path() / "pipe.png").string(), "not a regular file"},
+               {(dir_.path() / "zero.png").string(), "not a regular file"},
+               {wide, "a picture of 4097x1 pixels, larger than 4096 on a side"}};
   for (const auto& c : cases) {
     LogCapture log;
     DrawList list = List();
@@ -262,9 +270,62 @@ TEST_F(GlRendererTest, AMissingOrDamagedPictureIsReportedOnceAndDrawsNothing) {
     frame = Draw(list);
     ASSERT_EQ(log.Count(LogLevel::Warning), 1) << c.what;
     EXPECT_NE(log.lines[0].message.find(c.file), std::string::npos) << log.lines[0].message;
+    if (std::string_view(c.what).find(' ') != std::string_view::npos) {
+      EXPECT_NE(log.lines[0].message.find(c.what), std::string::npos) << log.lines[0].message;
+    }
     ExpectPixel(frame, 50, 50, {0, 0, 0}, 0, c.what);
     ExpectPixel(frame, 160, 160, {0, 255, 0}, 0, "the items after it still draw");
   }
+}
+
+// With a budget of two pictures: a third evicts the one least lately drawn, one drawn in the
+// same frame is never evicted, and a picture that does not fit beside those on screen is
+// not drawn (said once) until there is room.
+TEST_F(GlRendererTest, DecodedPicturesStayWithinTheirBudgetEvictingWhatIsNotDrawn) {
+  std::vector<DrawItem> items;
+  for (int i = 0; i < 3; ++i) {
+    HandPicture picture(8, 8);
+    picture.Fill(0, 8, 0, 8, {static_cast<uint8_t>(60 * (i + 1)), 0, 0, 255});
+    DrawItem item = Quad(DrawKind::Sprite, 20.f * static_cast<float>(i), 0, 10, 10);
+    item.sprite = SpriteFile(picture.Save(dir_.path() / ("p" + std::to_string(i) + ".png")));
+    item.color = {1, 1, 1, 1};
+    items.push_back(item);
+  }
+  const size_t one = 8 * 8 * 4;
+  renderer_.SetPictureBudget(2 * one);
+  LogCapture log;
+  const struct {
+    std::vector<int> drawn;
+    int uploads;  // so far
+    std::vector<int> shown;
+  } frames[] = {
+      {{0}, 1, {0}},
+      {{1}, 2, {1}},
+      {{2}, 3, {2}},           // 0 goes: drawn least lately
+      {{1}, 3, {1}},           // still kept
+      {{2, 1}, 3, {2, 1}},
+      {{1, 2, 0}, 3, {1, 2}},  // 0 does not fit beside the two on screen
+      {{0}, 4, {0}},           // there is room again
+  };
+  int64_t frame = 0;
+  for (const auto& f : frames) {
+    SCOPED_TRACE("frame " + std::to_string(frame + 1));
+    DrawList list = List();
+    list.frame = ++frame;
+    for (int i : f.drawn) list.items.push_back(items[static_cast<size_t>(i)]);
+    const RgbaImage shot = Draw(list);
+    EXPECT_EQ(renderer_.pictureUploads(), f.uploads);
+    EXPECT_LE(renderer_.pictureBytes(), 2 * one);
+    for (int i : f.drawn) {
+      const bool shown = std::find(f.shown.begin(), f.shown.end(), i) != f.shown.end();
+      ExpectPixel(shot, 20 * i + 5, 5, {shown ? static_cast<uint8_t>(60 * (i + 1)) : uint8_t{0}, 0, 0},
+                  1, "picture " + std::to_string(i));
+    }
+  }
+  EXPECT_EQ(log.Count(LogLevel::Warning), 1);
+  EXPECT_NE(log.lines[0].message.find("p0.png: with the pictures on screen it would take more than 0 MB"),
+            std::string::npos)
+      << log.lines[0].message;
 }
 
 TEST_F(GlRendererTest, PicturesUploadOnceAndTextRedrawsOnlyWhenItChanges) {
