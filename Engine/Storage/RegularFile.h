@@ -15,6 +15,8 @@ inline constexpr size_t kAnimationFileMaxBytes = 1u << 20;  // an animation cont
 inline constexpr size_t kDataTableMaxBytes = 1u << 20;      // a data resource (authored table)
 inline constexpr size_t kResourceIndexMaxBytes = 8u << 20;  // the resource index
 inline constexpr size_t kScriptFileMaxBytes = 4u << 20;     // a script, from a file or standard input
+inline constexpr size_t kSoundFileMaxBytes = 64u << 20;     // a sound (the longest music is 1 MB)
+inline constexpr size_t kVideoFileMaxBytes = 256u << 20;    // a video
 
 enum class FileReadStatus { Missing, Ok, TooLarge, Unreadable };
 

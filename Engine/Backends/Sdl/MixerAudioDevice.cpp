@@ -9,8 +9,10 @@
 
 #include "Engine/Audio/AudioSource.h"
 #include "Engine/Backends/Sdl/StderrCapture.h"
+#include "Engine/Backends/Sdl/WavHeader.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Resources/DamagedFile.h"
+#include "Engine/Storage/RegularFile.h"
 
 namespace eng {
 
@@ -107,12 +109,29 @@ Mix_Chunk* MixerAudioDevice::ClipChunk(const AudioClip& clip, const AudioSource&
   // A clip made in code has no file and nothing to decode.
   if (clip.file.empty()) return nullptr;
   if (auto it = clips_.find(clip.file); it != clips_.end()) return it->second;
-  Mix_Chunk* chunk = Mix_LoadWAV(clip.file.c_str());
-  if (!chunk)
-    WarnDamagedFile("sound not played", clip.file, KindOfFile(clip.file, "sound"), Mix_GetError(),
-                    &channel);
+  Mix_Chunk* chunk = LoadChunk(clip.file, channel);
   clips_.emplace(clip.file, chunk);
   return chunk;
+}
+
+// Through the engine's bounded reader, so that a pipe or /dev/zero in a sound's place is
+// refused at once instead of blocking or reading for ever, and with the header's sample
+// rate checked before the mixer sizes its resampling by it.
+Mix_Chunk* MixerAudioDevice::LoadChunk(const std::string& file, const AudioSource& channel) {
+  const auto refuse = [&](const std::string& why) {
+    WarnDamagedFile("sound not played", file, KindOfFile(file, "sound"), why, &channel);
+    return nullptr;
+  };
+  const FileRead read = ReadRegularFile(file, kSoundFileMaxBytes);
+  if (read.status != FileReadStatus::Ok)
+    return refuse(read.status == FileReadStatus::Missing ? "no such file" : read.error);
+  const std::string& bytes = read.bytes;
+  if (const std::string rate = RefusedSampleRate(bytes); !rate.empty()) return refuse(rate);
+  SDL_RWops* in = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+  if (!in) return refuse(SDL_GetError());
+  // The chunk holds the decoded sound; the file's bytes can go.
+  Mix_Chunk* chunk = Mix_LoadWAV_RW(in, 1);
+  return chunk ? chunk : refuse(Mix_GetError());
 }
 
 bool MixerAudioDevice::GrowChannels() {

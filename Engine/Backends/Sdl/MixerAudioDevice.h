@@ -97,6 +97,7 @@ class MixerAudioDevice : public AudioDevice {
   static void CountMixed(void* self, uint8_t* stream, int bytes);
 
   Mix_Chunk* ClipChunk(const AudioClip& clip, const AudioSource& channel);
+  Mix_Chunk* LoadChunk(const std::string& file, const AudioSource& channel);
   // Starts `chunk` on a free mixer channel at `volume` (0..1), held at once when `paused`;
   // an invalid voice when no channel is free.
   Voice Start(Mix_Chunk* chunk, bool loop, float volume, const std::string& file, bool paused);

@@ -3,6 +3,7 @@
 // the mixer's own format (48 kHz, 16-bit stereo), so nothing is resampled and every frame
 // of a clip can be looked for in the output as it was written.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -376,6 +377,50 @@ TEST_F(Mixer, ADamagedWavIsReportedOnceAndPlaysNothingWhileTheRestPlays) {
   EXPECT_EQ(Sounding(Slice(out, 0, goodAt)).size(), 0u);
   EXPECT_EQ(Slice(out, goodAt, 960), good);
   EXPECT_EQ(Sounding(Slice(out, starts[1].frame, 960)), good);
+}
+
+// What is not a sound file of a sane rate is refused by name before the mixer sees it: a
+// pipe or an endless device in a sound's place would block the frame loop or read for ever,
+// and a rate of 1 Hz makes the resampler ask for an absurd allocation.
+TEST_F(Mixer, SoundsThatArePipesDevicesOrOfAbsurdRatesAreRefusedByName) {
+  Open("0");
+  const auto rated = [&](uint32_t rate) {
+    std::string wav = test::MixerFormatWav(Constant(480, 5, 5));
+    for (int i = 0; i < 4; ++i) wav[24 + i] = static_cast<char>((rate >> (8 * i)) & 0xFF);
+    return wav;
+  };
+  const std::filesystem::path pipe = dir.path() / "Audio/pipe.wav";
+  std::filesystem::create_directories(pipe.parent_path());
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::filesystem::path zero = dir.path() / "Audio/zero.wav";
+  std::filesystem::create_symlink("/dev/zero", zero);
+  const struct {
+    std::string file;
+    const char* why;
+  } cases[] = {
+      {pipe.string(), "(not a regular file)"},
+      {zero.string(), "(not a regular file)"},
+      {dir.Write("Audio/slow.wav", rated(1)).string(), "(sample rate of 1 Hz, outside 8000 to 192000 Hz)"},
+      {dir.Write("Audio/fast.wav", rated(400000)).string(), "(sample rate of 400000 Hz, outside"},
+  };
+  AudioSource* effects = Channel("Effects");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string name = std::filesystem::path(c.file).stem().string();
+    resources.Add("Audio/" + name, AssetKind::Audio, c.file, 0.01);
+    log.lines.clear();
+    effects->PlayOneShot(resources.LoadAudio("Audio/" + name));
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0].message.rfind("sound not played: " + c.file + ": damaged WAV sound ", 0), 0u)
+        << log.lines[0].message;
+    EXPECT_NE(log.lines[0].message.find(c.why), std::string::npos) << log.lines[0].message;
+  }
+  EXPECT_TRUE(starts.empty());
+  const auto fine = Constant(480, 6, 6);
+  effects->PlayOneShot(Clip("fine", fine));
+  MixUntil(LastStart() + 480 + kBuffer);
+  ASSERT_EQ(starts.size(), 1u) << "a sound at the mixer's own rate still plays";
+  EXPECT_EQ(Slice(Output(), starts[0].frame, 480), fine);
 }
 
 }  // namespace

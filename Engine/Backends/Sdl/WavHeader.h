@@ -1,0 +1,23 @@
+#pragma once
+// What a WAV file's header says, read before the file is handed to the mixer: SDL's
+// resampler sizes its buffers from the sample rate, and a rate of 1 Hz or 4 GHz in a damaged
+// header makes it ask for an absurd allocation.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace eng {
+
+inline constexpr uint32_t kLowestSampleRate = 8000;
+inline constexpr uint32_t kHighestSampleRate = 192000;
+
+// The sample rate of the "fmt " chunk of a RIFF/WAVE file; absent when the bytes are not a
+// WAV file or its chunks run past the end.
+std::optional<uint32_t> WavSampleRate(std::string_view bytes);
+
+// Empty when the sound may be decoded, else why not: "sample rate of 1 Hz, outside 8000 to
+// 192000 Hz". Files that are not WAV are left to the decoder.
+std::string RefusedSampleRate(std::string_view bytes);
+
+}  // namespace eng
