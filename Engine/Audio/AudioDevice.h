@@ -14,6 +14,11 @@
 
 namespace eng {
 
+// The sample rates a sound file may have: a damaged header's 1 Hz or 4 GHz would make a
+// resampler size its buffers absurdly, so a file outside these is refused before decoding.
+inline constexpr uint32_t kLowestSampleRate = 8000;
+inline constexpr uint32_t kHighestSampleRate = 192000;
+
 class AudioSource;
 
 // Decoded sound that belongs to no channel: a video's own sound track, which the video

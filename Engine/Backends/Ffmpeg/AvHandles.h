@@ -15,6 +15,12 @@ namespace eng::av {
 struct FormatClose {
   void operator()(AVFormatContext* format) const { avformat_close_input(&format); }
 };
+struct IoFree {
+  void operator()(AVIOContext* io) const {
+    if (io) av_freep(&io->buffer);
+    avio_context_free(&io);
+  }
+};
 struct CodecFree {
   void operator()(AVCodecContext* codec) const { avcodec_free_context(&codec); }
 };
@@ -32,6 +38,7 @@ struct ResamplerFree {
 };
 
 using FormatHandle = std::unique_ptr<AVFormatContext, FormatClose>;
+using IoHandle = std::unique_ptr<AVIOContext, IoFree>;
 using CodecHandle = std::unique_ptr<AVCodecContext, CodecFree>;
 using FrameHandle = std::unique_ptr<AVFrame, FrameFree>;
 using PacketHandle = std::unique_ptr<AVPacket, PacketFree>;

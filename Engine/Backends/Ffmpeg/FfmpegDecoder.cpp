@@ -1,10 +1,15 @@
 #include "Engine/Backends/Ffmpeg/FfmpegDecoder.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 extern "C" {
 #include <libavutil/channel_layout.h>
 }
+
+#include "Engine/Audio/AudioDevice.h"
+#include "Engine/Storage/RegularFile.h"
 
 namespace eng {
 
@@ -14,8 +19,60 @@ std::string AvError(int code) {
   return text;
 }
 
+namespace {
+constexpr int kIoBufferBytes = 64 * 1024;
+}  // namespace
+
+int StreamDecoder::ReadPacket(void* opaque, uint8_t* buffer, int size) {
+  auto* source = static_cast<Source*>(opaque);
+  const size_t left = source->bytes.size() - source->at;
+  if (left == 0) return AVERROR_EOF;
+  const size_t n = std::min(left, static_cast<size_t>(size));
+  std::memcpy(buffer, source->bytes.data() + source->at, n);
+  source->at += n;
+  return static_cast<int>(n);
+}
+
+int64_t StreamDecoder::Seek(void* opaque, int64_t offset, int whence) {
+  auto* source = static_cast<Source*>(opaque);
+  const auto size = static_cast<int64_t>(source->bytes.size());
+  if (whence & AVSEEK_SIZE) return size;
+  int64_t to = offset;
+  switch (whence & ~AVSEEK_FORCE) {
+    case SEEK_SET: break;
+    case SEEK_CUR: to += static_cast<int64_t>(source->at); break;
+    case SEEK_END: to += size; break;
+    default: return AVERROR(EINVAL);
+  }
+  if (to < 0 || to > size) return AVERROR(EINVAL);
+  source->at = static_cast<size_t>(to);
+  return to;
+}
+
 bool StreamDecoder::Open(const std::string& file, AVMediaType type, std::string* error) {
-  AVFormatContext* opened = nullptr;
+  // Through the bounded reader, as every file the app reads: a pipe or /dev/zero in a
+  // video's place is refused at once instead of blocking the worker or reading for ever.
+  FileRead read = ReadRegularFile(file, kVideoFileMaxBytes);
+  if (read.status != FileReadStatus::Ok) {
+    *error = read.status == FileReadStatus::Missing ? "no such file" : read.error;
+    return false;
+  }
+  source_ = {std::move(read.bytes), 0};
+  auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferBytes));
+  if (buffer)
+    io_.reset(avio_alloc_context(buffer, kIoBufferBytes, 0, &source_, &StreamDecoder::ReadPacket,
+                                 nullptr, &StreamDecoder::Seek));
+  if (!io_) {
+    av_free(buffer);
+    *error = "out of memory";
+    return false;
+  }
+  AVFormatContext* opened = avformat_alloc_context();
+  if (!opened) {
+    *error = "out of memory";
+    return false;
+  }
+  opened->pb = io_.get();
   // A failed open frees the context itself and leaves the pointer null.
   int r = avformat_open_input(&opened, file.c_str(), nullptr, nullptr);
   format_.reset(opened);
@@ -40,6 +97,13 @@ bool StreamDecoder::Open(const std::string& file, AVMediaType type, std::string*
   }
   if ((r = avcodec_parameters_to_context(codec_.get(), stream()->codecpar)) < 0) {
     *error = AvError(r);
+    return false;
+  }
+  const int rate = codec_->sample_rate;
+  if (type == AVMEDIA_TYPE_AUDIO && (rate < static_cast<int>(kLowestSampleRate) ||
+                                     rate > static_cast<int>(kHighestSampleRate))) {
+    *error = "sample rate of " + std::to_string(rate) + " Hz, outside " +
+             std::to_string(kLowestSampleRate) + " to " + std::to_string(kHighestSampleRate) + " Hz";
     return false;
   }
   codec_->thread_count = 1;

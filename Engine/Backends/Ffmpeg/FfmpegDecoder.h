@@ -34,6 +34,16 @@ class StreamDecoder {
   AVCodecContext* codec() const { return codec_.get(); }
 
  private:
+  // The file's bytes, read whole by the bounded reader, and FFmpeg's reader over them:
+  // declared first so that they outlive the format that reads through them.
+  static int ReadPacket(void* opaque, uint8_t* buffer, int size);
+  static int64_t Seek(void* opaque, int64_t offset, int whence);
+  struct Source {
+    std::string bytes;
+    size_t at = 0;
+  };
+  Source source_;
+  av::IoHandle io_;
   av::FormatHandle format_;
   av::CodecHandle codec_;
   av::PacketHandle packet_;

@@ -7,10 +7,9 @@
 #include <string>
 #include <string_view>
 
-namespace eng {
+#include "Engine/Audio/AudioDevice.h"
 
-inline constexpr uint32_t kLowestSampleRate = 8000;
-inline constexpr uint32_t kHighestSampleRate = 192000;
+namespace eng {
 
 // The sample rate of the "fmt " chunk of a RIFF/WAVE file; absent when the bytes are not a
 // WAV file or its chunks run past the end.

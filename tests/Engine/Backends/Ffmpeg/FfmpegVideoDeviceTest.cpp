@@ -2,6 +2,7 @@
 // clip whose pictures are flat greys that say their own number, with a tone as its sound
 // track, encoded at the start of each test.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cmath>
@@ -267,18 +268,29 @@ TEST_F(Video, ADamagedWebmIsReportedOnceAndTheVideoEndsWhileTheAppRunsOn) {
     std::ifstream in(clipFile, std::ios::binary);
     whole.assign(std::istreambuf_iterator<char>(in), {});
   }
+  enum class Put { Bytes, Pipe, EndlessDevice };
   struct Case {
     const char* what;
     std::string bytes;
+    Put put = Put::Bytes;
   };
+  // A pipe or /dev/zero in a video's place is refused at once: it would block the decoder's
+  // worker in its open, or be read for ever.
   const Case cases[] = {
       {"not a video at all", "this is no video, only words"},
       {"cut off after its header", whole.substr(0, 300)},
+      {"a pipe", "", Put::Pipe},
+      {"a link to /dev/zero", "", Put::EndlessDevice},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string name = std::string("Video/bad") + std::to_string(&c - cases);
-    const std::string file = dir.Write(name + ".webm", c.bytes).string();
+    std::string file = (dir.path() / (name + ".webm")).string();
+    if (c.put == Put::Bytes) file = dir.Write(name + ".webm", c.bytes).string();
+    if (c.put == Put::Pipe) {
+      ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    }
+    if (c.put == Put::EndlessDevice) std::filesystem::create_symlink("/dev/zero", file);
     resources.Add(name, AssetKind::Video, file, kLength, kSize, kSize);
     ends = 0;
     log.lines.clear();
@@ -297,6 +309,9 @@ TEST_F(Video, ADamagedWebmIsReportedOnceAndTheVideoEndsWhileTheAppRunsOn) {
       EXPECT_EQ(line.message.rfind("video ended: " + file + ": damaged WebM video (", 0), 0u)
           << line.message;
       EXPECT_TRUE(line.message.ends_with(")")) << line.message;
+      if (c.put != Put::Bytes) {
+        EXPECT_NE(line.message.find("(not a regular file)"), std::string::npos) << line.message;
+      }
     }
     EXPECT_EQ(warnings, 1);
   }
