@@ -140,6 +140,11 @@ int Run(riseeye::Options& options) {
     ConsoleLog opening;
     window = OpenWindow(options);
   }
+  // A recording is of what a person does in a window: without one it would wait for ever.
+  if (!window && !options.record.empty()) {
+    std::cerr << "riseeye: --record needs a window, and this run has none\n";
+    return 2;
+  }
   std::optional<eng::ScratchFolder> scratch;
   if (options.scratchDataDir) {
     scratch.emplace("riseeye-demo");

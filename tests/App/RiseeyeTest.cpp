@@ -96,7 +96,7 @@ TEST_F(Riseeye, BadInputStopsWithOneMessageAndStatusTwo) {
       {"--script '" + goodScript.string() + "' --record '" + (dir.path() / "r.txt").string() + "'",
        "--record writes what a person does; it cannot run with --script"},
       {"--headless --frames 2 --record '" + (dir.path() / "no/r.txt").string() + "'",
-       "cannot write the recording to"},
+       "--record needs a window, and this run has none"},
   };
   for (const Case& c : cases) {
     const Result r = RunApp(c.args + " " + Common());
@@ -121,6 +121,20 @@ TEST_F(Riseeye, EveryOptionsBadValueGetsOneMessageAndStatusTwo) {
     const Result r = RunApp("--headless --frames 1 --data-dir '" + folder + "'");
     EXPECT_EQ(r.status, 2) << r.out;
     EXPECT_EQ(r.out, "riseeye: --data-dir " + folder + ": not a folder\n(see riseeye --help)\n");
+  }
+}
+
+// With no window nothing would ever be recorded, and the run would never end.
+TEST_F(Riseeye, ARecordingWithoutAWindowIsRefused) {
+  const auto record = dir.path() / "seen.txt";
+  for (const std::string& how : {std::string("--headless"), std::string("")}) {
+    const Result r = RunApp(how + " --record '" + record.string() + "'",
+                            how.empty() ? "SDL_VIDEODRIVER=none-here" : "");
+    EXPECT_EQ(r.status, 2) << how << "\n" << r.out;
+    EXPECT_NE(r.out.find("riseeye: --record needs a window, and this run has none\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_FALSE(std::filesystem::exists(record));
   }
 }
 
