@@ -364,25 +364,26 @@ describe(`the page on a phone (${engine})`, kSuiteTimeout, () => {
     const profile = mkdtempSync(path.join(scratch, 'profile-'));
     const keeps = can(engine, 'keepsStorage');
     let browserA = keeps ? await keepingBrowser(engine, profile) : await pageOf(browser);
+    let half;
     try {
       const {page, lines} = browserA;
       await page.goto(`${origin}/`);
       await waitForState(page, ['running']);
-      // The default volume 0.7 fills 0.7 of the slider's track.
-      assert.deepEqual(await settingsShown(page), {background: 'Image/background/bg1', volumeFill: 0.7});
+      // The default volume 0.7 fills 0.7 of the track.
+      const first = await settingsShown(page);
+      assertShown(first, 'Image/background/bg1', first.track * 0.7);
 
       // The night sky, volume 0.3.
-      await chooseSettings(page, '/Canvas/Settings/Panel/SkyNight', 0.3);
+      const night = await chooseSettings(page, '/Canvas/Settings/Panel/SkyNight', 0.3);
       await page.reload();
       await waitForState(page, ['running']);
-      assert.deepEqual(await settingsShown(page),
-                       {background: 'Image/background/sky.night', volumeFill: 0.3}, lines.join('\n'));
+      assertShown(await settingsShown(page), 'Image/background/sky.night', night, lines.join('\n'));
       if (!keeps) {
         t.diagnostic(`a killed browser: ${kCannot[engine].keepsStorage}`);
         return;
       }
       // The second picture, volume 0.5, then the browser is killed.
-      await chooseSettings(page, '/Canvas/Settings/Panel/Bg2', 0.5);
+      half = await chooseSettings(page, '/Canvas/Settings/Panel/Bg2', 0.5);
     } finally {
       await (keeps ? browserA.kill() : browserA.page.close());
     }
@@ -390,9 +391,8 @@ describe(`the page on a phone (${engine})`, kSuiteTimeout, () => {
     try {
       await browserB.page.goto(`${origin}/`);
       await waitForState(browserB.page, ['running']);
-      assert.deepEqual(await settingsShown(browserB.page),
-                       {background: 'Image/background/bg2', volumeFill: 0.5},
-                       browserB.lines.join('\n'));
+      assertShown(await settingsShown(browserB.page), 'Image/background/bg2', half,
+                  browserB.lines.join('\n'));
     } finally {
       await browserB.kill();
     }
@@ -451,24 +451,29 @@ async function startProfileBrowser(profile) {
   return {child, connected, page, lines};
 }
 
+// The background drawn, and the widths of the volume slider's fill (whole pixels) and track
+// once the settings are open.
 async function settingsShown(page) {
-  return {
-    background: itemOf(await frameAndPixels(page), '/BackCanvas/Background').sprite,
-    volumeFill: await (async () => {
-      const touch = await fingers(page);
-      const s = await frameAndPixels(page);
-      await touch.tap(centreOf(itemOf(s, '/Canvas/SettingsButton', 'image')));
-      const open = await frameWhen(page, (x) => itemOf(x, '/Canvas/Settings/Panel/VolumeSlider/Fill'),
-                                   'the settings');
-      // The fill's share of the track, in tenths (a drag lands within a few pixels).
-      const fill = itemOf(open, '/Canvas/Settings/Panel/VolumeSlider/Fill').rect.width;
-      const track = itemOf(open, '/Canvas/Settings/Panel/VolumeSlider/Track').rect.width;
-      return Math.round(fill / track * 10) / 10;
-    })(),
-  };
+  const background = itemOf(await frameAndPixels(page), '/BackCanvas/Background').sprite;
+  const touch = await fingers(page);
+  const s = await frameAndPixels(page);
+  await touch.tap(centreOf(itemOf(s, '/Canvas/SettingsButton', 'image')));
+  const open = await frameWhen(page, (x) => itemOf(x, '/Canvas/Settings/Panel/VolumeSlider/Fill'),
+                               'the settings');
+  const width = (name) => itemOf(open, `/Canvas/Settings/Panel/VolumeSlider/${name}`).rect.width;
+  const track = width('Track');
+  // A track too short to tell the volumes apart by the pixel would let any fill pass.
+  assert.ok(track >= 100, `the volume track is ${track} pixels`);
+  return {background, volumeFill: Math.round(width('Fill')), track};
 }
 
-// Chooses a background and drags the volume handle to `volume` of the track.
+// What settingsShown gave is `background` with `fill` pixels of the volume's track filled.
+const assertShown = (shown, background, fill, message) =>
+    assert.deepEqual({background: shown.background, volumeFill: shown.volumeFill},
+                     {background, volumeFill: Math.round(fill)}, message);
+
+// Chooses a background and drags the volume handle to `volume` of the track; the fill that
+// should show, in pixels.
 async function chooseSettings(page, backgroundButton, volume) {
   const touch = await fingers(page);
   let s = await frameAndPixels(page);
@@ -483,6 +488,14 @@ async function chooseSettings(page, backgroundButton, volume) {
   const track = itemOf(s, '/Canvas/Settings/Panel/VolumeSlider/Track').rect;
   const handle = centreOf(itemOf(s, '/Canvas/Settings/Panel/VolumeSlider/Handle'));
   const ratio = kPhone.deviceScaleFactor;
-  await touch.drag(handle, {x: (track.x + track.width * volume) / ratio, y: handle.y});
+  // Lifted on a whole CSS pixel: the page takes a touch's position in whole CSS pixels, so
+  // the fill a point between two of them gives would depend on how the browser cuts it.
+  const x = Math.round((track.x + track.width * volume) / ratio);
+  await touch.drag(handle, {x, y: handle.y});
   await storageSettled(page, picked);
+  // What the fill should then show: the drag ends inside the track, where the value follows
+  // the finger.
+  const fill = x * ratio - track.x;
+  assert.ok(Math.abs(fill - track.width * volume) <= ratio, `${fill} for ${volume} of ${track.width}`);
+  return fill;
 }
