@@ -27,6 +27,8 @@ void OpenURL(const std::string& url) {
   if (opener && !opener->Open(page)) Log::Warning("Could not open the web page " + PrintableUtf8(page));
 }
 void KeepScreenAwake(bool on) { CurrentPlatform().KeepScreenAwake(on); }
+bool PrefersReducedMotion() { return CurrentPlatform().PrefersReducedMotion(); }
+void Vibrate(int milliseconds) { CurrentPlatform().Vibrate(milliseconds); }
 }  // namespace Application
 
 KeyValueStore* Prefs() { return g_prefs; }

@@ -1,6 +1,6 @@
 #pragma once
 // App-wide services that outlive a scene: the target frame rate, opening a web page, keeping
-// the screen on, and the persistent key-value store. The app (or a test) plugs in the real
+// the screen on, the system's motion preference, a buzz, and the persistent key-value store. The app (or a test) plugs in the real
 // implementations.
 #include <string>
 
@@ -22,6 +22,9 @@ int targetFrameRate();
 void OpenURL(const std::string& url);
 // Asks the platform to keep the screen on, or lets it dim again.
 void KeepScreenAwake(bool on);
+// The platform's answers (Platform.h): the system's ask for less motion, a short buzz.
+bool PrefersReducedMotion();
+void Vibrate(int milliseconds);
 }  // namespace Application
 
 // The store of the user's preferences; null when none is plugged in.

@@ -62,6 +62,11 @@ class Platform {
   // long stretches): keep the screen on (true) until it lets the screen dim and lock again
   // (false). A platform that cannot does nothing.
   virtual void KeepScreenAwake(bool on) {}
+  // Whether the person asked the system for less motion (the page's prefers-reduced-motion);
+  // settings that calm the picture start on where it is so.
+  virtual bool PrefersReducedMotion() const { return false; }
+  // A short buzz of the phone, where the platform has one; nothing elsewhere.
+  virtual void Vibrate(int milliseconds) {}
 };
 
 // The platform the app runs on, installed once by the session (or a test); the

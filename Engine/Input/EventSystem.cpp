@@ -238,7 +238,10 @@ void EventSystem::BeginPress(GameObject* target, int pointer) {
     BeginColliderPress(target);
     return;
   }
-  if (ui.control && ControlTakesInput(*ui.control)) pressedControl_ = ui.control;
+  if (ui.control && ControlTakesInput(*ui.control)) {
+    pressedControl_ = ui.control;
+    ++pressesTaken_;
+  }
 }
 
 void EventSystem::BeginColliderPress(GameObject* target) {
@@ -254,6 +257,7 @@ void EventSystem::BeginColliderPress(GameObject* target) {
     case RaycasterState::On: break;
   }
   pressedCollider_ = object;
+  ++pressesTaken_;
   Reached(*object);
   SendPressBegin(*object);
 }

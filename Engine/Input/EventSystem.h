@@ -24,6 +24,7 @@
 // never steals the first one's press. A slider pressed at a point takes the value under the
 // finger along its rectangle (left end its minimum, right end its maximum) and follows the
 // finger while it moves, until it lifts. Scripted input aimed at objects counts as pointer 0.
+#include <cstdint>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -73,6 +74,10 @@ class EventSystem : public SceneSystem {
   using ReachListener = std::function<void(GameObject& reached)>;
   void SetReachListener(ReachListener listener) { reachListener_ = std::move(listener); }
 
+  // How many presses a control or a collider took so far (a press on nothing, or on what
+  // takes no input, is not counted).
+  int64_t pressesTaken() const { return pressesTaken_; }
+
   // The primary pointer is down, as far as the input delivered so far tells.
   bool pointerHeld() const { return held_; }
   int queuedInput() const { return static_cast<int>(queue_.size()); }
@@ -112,6 +117,7 @@ class EventSystem : public SceneSystem {
   bool overPressedControl_ = false;
   DrawList hitList_;  // rebuilt for each touch at a point; kept for its storage
   ReachListener reachListener_;
+  int64_t pressesTaken_ = 0;
 };
 
 }  // namespace eng

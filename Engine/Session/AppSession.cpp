@@ -13,6 +13,7 @@
 #include "Engine/Session/ScriptRunner.h"
 #include "Engine/Storage/AtomicFile.h"
 #include "Engine/Storage/DataFolder.h"
+#include "Engine/UI/Controls.h"
 #include "Engine/Input/EventSystem.h"
 #include "Engine/Video/MediaSystem.h"
 #include "Engine/Video/VideoDevice.h"
@@ -151,6 +152,18 @@ void AppSession::Apply(const PlatformEvent& event) {
       break;
     case PlatformEvent::KeyUp:
       if (scene) scene->System<KeyboardSystem>().KeyUp(event.key);
+      break;
+    case PlatformEvent::ControlDown:
+      if (scene && Alive(event.target)) scene->System<EventSystem>().PointerDown(event.target.get());
+      break;
+    case PlatformEvent::ControlUp:
+      if (scene) scene->System<EventSystem>().PointerUp();
+      break;
+    case PlatformEvent::ControlSet:
+      if (scene && Alive(event.target)) {
+        if (auto* slider = event.target->GetComponent<Slider>())
+          scene->System<EventSystem>().DragSlider(slider, event.value);
+      }
       break;
     case PlatformEvent::Background: SetBackground(true); break;
     case PlatformEvent::Foreground: SetBackground(false); break;

@@ -1,5 +1,6 @@
 #include "Engine/Anim/Animator.h"
 #include "Engine/Core/Transform.h"
+#include "Engine/Input/Accessible.h"
 #include "Engine/Input/Collider2D.h"
 #include "Engine/Input/KeyBinding.h"
 #include "Engine/Render/Renderer.h"
@@ -30,6 +31,7 @@ void RegisterEngineTypes() {
   RegisterMediaTypes();
   RegisterUITypes();
   RegisterInputTypes();
+  RegisterAccessibleTypes();
   RegisterKeyTypes();
 }
 

@@ -36,7 +36,10 @@ bool InputRecorder::TakesAFrame(const PlatformEvent& event) {
     case PlatformEvent::PointerMove:
     case PlatformEvent::PointerUp:
     case PlatformEvent::KeyDown:
-    case PlatformEvent::KeyUp: return true;
+    case PlatformEvent::KeyUp:
+    case PlatformEvent::ControlDown:
+    case PlatformEvent::ControlUp:
+    case PlatformEvent::ControlSet: return true;
     default: return false;
   }
 }
@@ -65,6 +68,15 @@ void InputRecorder::Record(const PlatformEvent& event) {
       break;
     case PlatformEvent::KeyDown: line = "key " + KeyWord(event.key) + " down"; break;
     case PlatformEvent::KeyUp: line = "key " + KeyWord(event.key) + " up"; break;
+    case PlatformEvent::ControlDown:
+      if (!Alive(event.target)) return;
+      line = "press " + event.target->Path();
+      break;
+    case PlatformEvent::ControlUp: line = "release"; break;
+    case PlatformEvent::ControlSet:
+      if (!Alive(event.target)) return;
+      line = "slide " + event.target->Path() + " " + Number(event.value);
+      break;
     case PlatformEvent::Background: line = "background on"; break;
     case PlatformEvent::Foreground: line = "background off"; break;
     case PlatformEvent::Quit:

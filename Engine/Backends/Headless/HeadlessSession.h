@@ -16,10 +16,18 @@ class HeadlessPlatform : public Platform {
   ScreenInfo screen() const override { return screen_; }
   void SetScreen(const ScreenInfo& screen) { screen_ = screen; }
   double FrameDelta() override { return 1.0 / fps_; }
+  void SetFps(int fps) { fps_ = fps; }
+  // The system's ask for less motion, as a test sets it; buzzes are counted, not felt.
+  bool PrefersReducedMotion() const override { return reducedMotion_; }
+  void SetPrefersReducedMotion(bool on) { reducedMotion_ = on; }
+  void Vibrate(int) override { ++vibrations_; }
+  int vibrations() const { return vibrations_; }
 
  private:
   ScreenInfo screen_;
   int fps_;
+  bool reducedMotion_ = false;
+  int vibrations_ = 0;
 };
 
 // A session on its own headless platform: what the headless app and the tests
@@ -31,7 +39,7 @@ class HeadlessSession : public AppSession {
   ~HeadlessSession() { Shutdown(); }
 
   bool Start(const SessionOptions& options, std::string* error) {
-    platform_ = HeadlessPlatform(platform_.screen(), options.fps > 0 ? options.fps : 60);
+    platform_.SetFps(options.fps > 0 ? options.fps : 60);
     return AppSession::Start(options, platform_, error);
   }
   // One frame at the fixed step.
