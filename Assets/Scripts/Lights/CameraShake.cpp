@@ -1,5 +1,6 @@
 #include "Assets/Scripts/Lights/CameraShake.h"
 
+#include "Assets/Scripts/Lights/GentleLights.h"
 #include "Engine/Core/Random.h"
 #include "Engine/Core/Time.h"
 #include "Engine/Core/Transform.h"
@@ -13,6 +14,8 @@ void CameraShake::Start() { originalPosition = transform().position(); }
 void CameraShake::Toshake(float Amount, float Duration) {
   // A jolt never stacks on a running one: the running shake keeps its amount and time.
   if (isShaking) return;
+  // Gentle lights: no jolts at all, as if the request came during one.
+  if (GentleLights::Active()) return;
   shakeAmount = Amount;
   shakeDuration = Duration;
   StartCoroutine(Shake());

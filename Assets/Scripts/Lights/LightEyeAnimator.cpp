@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "Assets/Scripts/Lights/GentleLights.h"
 #include "Engine/Core/GameObject.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Time.h"
@@ -194,10 +195,31 @@ float LightEyeAnimator::GlowAt(bool fadeIn, bool fadeOut, bool infinite, float e
 }
 
 void LightEyeAnimator::WriteGradient(eng::Material& mat, const eng::Color& a, const eng::Color& b,
-                                     float glow) const {
-  mat.SetColor(colorAProperty, a);
-  mat.SetColor(colorBProperty, b);
-  mat.SetFloat(glowIntensityProperty, glow);
+                                     float glow) {
+  if (!GentleLights::Active()) {
+    flashLimit_.End();
+    WriteLook(mat, {a, b, glow});
+    return;
+  }
+  if (!flashLimit_.begun()) {
+    flashLimit_.Begin({mat.GetColor(colorAProperty), mat.GetColor(colorBProperty),
+                       mat.GetFloat(glowIntensityProperty)});
+  }
+  WriteLook(mat, flashLimit_.Toward({a, b, glow}, eng::Time::frameCount(), eng::Time::deltaTime()));
+}
+
+void LightEyeAnimator::WriteLook(eng::Material& mat, const LensLook& look) const {
+  mat.SetColor(colorAProperty, look.a);
+  mat.SetColor(colorBProperty, look.b);
+  mat.SetFloat(glowIntensityProperty, look.glow);
+}
+
+void LightEyeAnimator::Update() {
+  if (!flashLimit_.begun() || flashLimit_.reached()) return;
+  const eng::MaterialPtr mat = LightMaterial();
+  if (!mat) return;
+  const LensLook target = flashLimit_.target();
+  WriteGradient(*mat, target.a, target.b, target.glow);
 }
 
 void LightEyeAnimator::TintEye(const eng::Color& tint) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Assets/Scripts/Lights/LensFlashLimit.h"
 #include "Engine/Core/Behaviour.h"
 #include "Engine/Core/Math.h"
 #include "Engine/Render/Material.h"
@@ -63,6 +64,9 @@ class LightEyeAnimator : public eng::BehaviourOf<LightEyeAnimator> {
   bool useSmoothStep = true;
 
   void Awake() override;
+  // Carries a held-back look on towards what was asked (gentle lights), or shows it whole
+  // once the setting is off.
+  void Update() override;
 
   eng::MaterialPtr LightMaterial();
   eng::Color SetColor(CharColor color) const;
@@ -160,7 +164,8 @@ class LightEyeAnimator : public eng::BehaviourOf<LightEyeAnimator> {
   // The last card of the wall's ready selection, or null when there is none.
   const Card* LastReadyCard() const;
 
-  void WriteGradient(eng::Material& mat, const eng::Color& a, const eng::Color& b, float glow) const;
+  void WriteGradient(eng::Material& mat, const eng::Color& a, const eng::Color& b, float glow);
+  void WriteLook(eng::Material& mat, const LensLook& look) const;
   void ShowEye(bool shown);
   void TintEye(const eng::Color& tint);
   float GlowAt(bool fadeIn, bool fadeOut, bool infinite, float elapsed, float totalTime,
@@ -170,4 +175,5 @@ class LightEyeAnimator : public eng::BehaviourOf<LightEyeAnimator> {
   eng::MaterialPtr _mat;
   eng::RoutineHandle _routine;
   eng::RoutineHandle _routine1;
+  LensFlashLimit flashLimit_;
 };
