@@ -45,6 +45,7 @@ def card_node(card, group_path, x):
             {"type": "PressEvents",
              "onPressBegin": [{"target": path, "class": "Card", "op": "TouchCard"}]},
             {"type": "Animator", "controller": "WallCard"},
+            {"type": "Accessible", "name": card["key"].capitalize()},
             {"type": "Card", "cardEffectPre": "prefab:CardEffect", "spriteRenderer": path,
              "lightColor": card["lightColor"], "eyeColor": card["eyeColor"],
              "words": card["words"], "noTrans": card["noTrans"],
