@@ -153,6 +153,7 @@ void EventSystem::Deliver(const QueuedInput& input) {
     case Kind::SetToggle:
       if (auto* toggle = static_cast<Toggle*>(input.control.get());
           toggle && ControlTakesInput(*toggle)) {
+        ++pressesTaken_;
         Reached(*toggle->gameObject());
         toggle->SetIsOn(input.isOn);
       }
@@ -160,6 +161,7 @@ void EventSystem::Deliver(const QueuedInput& input) {
     case Kind::SetSlider:
       if (auto* slider = static_cast<Slider*>(input.control.get());
           slider && ControlTakesInput(*slider)) {
+        ++pressesTaken_;
         Reached(*slider->gameObject());
         slider->SetValue(input.x);
       }

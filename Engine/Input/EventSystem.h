@@ -74,8 +74,8 @@ class EventSystem : public SceneSystem {
   using ReachListener = std::function<void(GameObject& reached)>;
   void SetReachListener(ReachListener listener) { reachListener_ = std::move(listener); }
 
-  // How many presses a control or a collider took so far (a press on nothing, or on what
-  // takes no input, is not counted).
+  // How many presses a control or a collider took so far, a scripted tap on a toggle or drag
+  // of a slider counting as one (a press on nothing, or on what takes no input, does not).
   int64_t pressesTaken() const { return pressesTaken_; }
 
   // The primary pointer is down, as far as the input delivered so far tells.

@@ -60,29 +60,37 @@ Names With(Names names, const Names& more) {
 
 // Each state from a fresh start, as a person reaches it.
 TEST_F(AccessibleScene, EachStateListsExactlyTheControlsAFingerCouldPress) {
-  const Names open = {"Device button", "Eye button", "Open the device", "Close the device",
-                      "Open the ring", "Open the card wall", "Video mode"};
+  const Names rows = {"Skills", "Speak a line"};
+  const Names device = {"Open the device", "Close the device", "Open the ring",
+                        "Open the card wall", "Video mode"};
   const struct {
     const char* state;
     std::vector<std::string> lines;
     Names shown;
   } kStates[] = {
-      {"start", {"frames 2"}, {"Open the device", "Video mode"}},
-      {"open", {"click /Canvas/OpenDevice", "wait 1.5"}, open},
-      // The device rises out of sight while the ring is up.
+      {"start", {"frames 2"}, {"Open the device", "Video mode", "Skills", "Speak a line", "Settings"}},
+      {"open",
+       {"click /Canvas/OpenDevice", "wait 1.5"},
+       With(With({"Device button", "Eye button"}, device), With(rows, {"Settings"}))},
+      // The device rises out of sight while the ring is up, and the settings stay away.
       {"ring",
        {"click /Canvas/OpenDevice", "wait 1.5", "click /Canvas/RingOpen", "wait 1.5"},
        {"Ring form 1", "Ring form 2", "Ring form 3", "Ring form 4", "Ring form 5",
-        "Open the device", "Close the device", "Open the card wall", "Video mode"}},
+        "Open the device", "Close the device", "Open the card wall", "Video mode", "Skills",
+        "Speak a line"}},
+      // The wall's backdrop hides the device.
       {"wall",
        {"click /Canvas/OpenDevice", "wait 1.5", "click /Canvas/OpenCard", "wait 3"},
-       With(Cards(), {"Open the device", "Close the device", "Open the ring",
-                      "Open the card wall", "Video mode"})},
-      // The sheet takes the touches over the device.
+       With(With(Cards(), device), {"Close the card wall", "Skills", "Speak a line", "Settings"})},
+      // The sheet hides the device; the rows along the edges stay.
       {"settings",
        {"click /Canvas/OpenDevice", "wait 1.5", "toggle /Canvas/SettingsButton on", "frames 2"},
-       {"Open the device", "Close the device", "Open the ring", "Open the card wall",
-        "Video mode"}},
+       With(With(device, rows),
+            {"Settings", "Background: dawn", "Background: city", "Background: night sky",
+             "Volume", "Reset the volume", "Music: Sunrise", "Music: Night Patrol",
+             "Music: Hero March", "Play or pause the music", "Music position", "Loop",
+             "Web page", "Forget video mode", "Gentle lights", "Vibration", "Device size",
+             "Figure size", "Reset both sizes"})},
       {"video",
        {"toggle /Canvas/VideoModeToggle on", "click /Canvas/OpenDevice", "wait 1.5",
         "click /World/Device/Img/Button", "wait 1.2"},

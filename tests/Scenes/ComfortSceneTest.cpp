@@ -15,6 +15,7 @@
 #include "Engine/Core/Transform.h"
 #include "Engine/Render/Material.h"
 #include "Engine/Storage/KeyValueStore.h"
+#include "Engine/UI/Controls.h"
 #include "tests/Support/DefaultScene.h"
 
 namespace eng {
@@ -169,10 +170,14 @@ TEST_F(ComfortScene, TheSystemsAskForLessMotionIsTheDefaultUntilThePersonChooses
     EXPECT_EQ(session.prefs()->HasKey("GentleLights"), c.stored != nullptr)
         << "the default is not written down";
   }
-  // The person's choice is kept, whatever the system asks.
+  // The person's choice, on the sheet's switch, is kept whatever the system asks.
+  session.prefs()->DeleteKey("GentleLights");
   session.headlessPlatform().SetPrefersReducedMotion(true);
   Restart();
-  Run({"call /Managers/Comfort GentleLights.OnToggleValueChanged false"});
+  Run({"toggle /Canvas/SettingsButton on", "frames 2"});
+  const Toggle* row = scene().FindPath("/Canvas/Settings/Panel/GentleLights")->GetComponent<Toggle>();
+  EXPECT_TRUE(row->isOn()) << "the switch shows the default";
+  Run({"toggle /Canvas/Settings/Panel/GentleLights off"});
   EXPECT_FALSE(GentleLights::Active());
   Restart();
   EXPECT_FALSE(GentleLights::Active());
@@ -185,9 +190,12 @@ TEST_F(ComfortScene, EachPressThatReachesSomethingBuzzesUntilTheSettingIsOff) {
   EXPECT_EQ(platform.vibrations(), 1) << "the opener's press";
   Run({"click /World/Device/Img/Button", "wait 3", "touch 5 900", "lift"});
   EXPECT_EQ(platform.vibrations(), 2) << "the device button's press; a touch on nothing is quiet";
-  Run({"call /Managers/Comfort PressVibration.OnToggleValueChanged false", "restart",
-       "click /Canvas/OpenDevice", "wait 1.5"});
-  EXPECT_EQ(platform.vibrations(), 2) << "off, and still off after a restart";
+  Run({"toggle /Canvas/SettingsButton on", "frames 2"});
+  EXPECT_EQ(platform.vibrations(), 3);
+  Run({"toggle /Canvas/Settings/Panel/Vibration off"});
+  EXPECT_EQ(platform.vibrations(), 3) << "the tap that turns it off is already quiet";
+  Run({"restart", "click /Canvas/OpenDevice", "wait 1.5"});
+  EXPECT_EQ(platform.vibrations(), 3) << "off, and still off after a restart";
 }
 
 }  // namespace
