@@ -6,7 +6,9 @@
 // With the page's script option (index.html?script=FILE) the page hands the script to main
 // (--script PATH): it plays frame by frame at the fixed step, its trace goes to the console
 // one JSON line at a time, and the saved settings are left alone (a scripted run keeps its
-// data folder in memory, so it starts as a fresh install does, like the headless app).
+// data folder in memory, so it starts as a fresh install does, like the headless app). The
+// page's trace-material and trace-watch options (each may be given more than once) add what
+// the desktop app's options of those names add to the trace.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -19,6 +21,7 @@
 #include "Engine/Backends/Web/WebPlatform.h"
 #include "Engine/Backends/Web/WebStorage.h"
 #include "Engine/Core/Log.h"
+#include "Engine/Core/Trace.h"
 #include "Engine/Drawing/Snapshot.h"
 #include "Engine/Session/AppSession.h"
 #include "Engine/Session/ScriptRunner.h"
@@ -130,9 +133,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE int riseeye_web_restores() {
 int main(int argc, char** argv) {
   static Page page;
   g_page = &page;
+  eng::TraceOptions traceOptions;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--script") == 0) page.scriptPath = argv[i + 1];
+    if (std::strcmp(argv[i], "--trace-material") == 0) traceOptions.materials.push_back(argv[i + 1]);
+    if (std::strcmp(argv[i], "--trace-watch") == 0) traceOptions.watches.push_back(argv[i + 1]);
   }
+  eng::Trace::SetOptions(std::move(traceOptions));
   page.options.scene = "/app/Assets/Scenes/Main.scene.json";
   page.options.resources = "/app/Resources";
   page.options.dataDir = page.scriptPath.empty() ? kDataFolder : kScriptDataFolder;

@@ -5,6 +5,7 @@
 // the app's start is there before it can start (index.html preloads all of them at once).
 import {audio, notifyChanges} from './audio.js';
 import {firstScreen, media, onFirstScreenProgress} from './media.js';
+import {mirror} from './mirror.js';
 import {offline} from './offline.js';
 import {video} from './video.js';
 
@@ -129,6 +130,9 @@ if (script) {
     }).then((text) => {
       FS.writeFile('/tmp/page-script.txt', text);
       Module.arguments.push('--script', '/tmp/page-script.txt');
+      for (const name of ['trace-material', 'trace-watch']) {
+        for (const value of params.getAll(name)) Module.arguments.push('--' + name, value);
+      }
     }, (error) => {
       fail('cannot read the script ' + script + ': ' + error.message);
     }).finally(() => removeRunDependency('script'));
@@ -139,8 +143,11 @@ if (script) {
 notifyChanges(() => {
   if (Module._riseeye_web_audio_changed) Module._riseeye_web_audio_changed();
 });
+mirror.connect((id, action, value) => {
+  if (Module._riseeye_web_control) Module._riseeye_web_control(id, action, value);
+});
 Object.assign(window, {riseeyePage: page, riseeyeAudio: audio, riseeyeVideo: video,
-                       riseeyeMedia: media, riseeyeOffline: offline});
+                       riseeyeMedia: media, riseeyeOffline: offline, riseeyeMirror: mirror});
 
 // Ask the browser not to clear the saved settings when it is short of space.
 if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(() => {});

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 #include "Engine/Backends/Web/BrowserAudioGraph.h"
 #include "Engine/Backends/Web/WebStorage.h"
 #include "Engine/Core/Log.h"
@@ -49,9 +51,31 @@ EM_JS(void, riseeye_listen_pagehide, (), {
   window.addEventListener('pagehide', function() { _riseeye_web_page_hidden(1); });
   window.addEventListener('pageshow', function(e) { if (e.persisted) _riseeye_web_page_hidden(0); });
 });
+EM_JS(int, riseeye_prefers_reduced_motion, (), {
+  return window.matchMedia && window.matchMedia('(prefers-reduced-motion: reduce)').matches ? 1 : 0;
+});
+
+EM_JS(void, riseeye_vibrate, (int milliseconds), {
+  try {
+    if (typeof navigator.vibrate === 'function') navigator.vibrate(milliseconds);
+  } catch (e) {}
+});
+
+EM_JS(void, riseeye_mirror_update, (const char* json), {
+  if (window.riseeyeMirror) window.riseeyeMirror.update(UTF8ToString(json));
+});
 // clang-format on
 
 eng::WebPlatform* g_platform = nullptr;
+
+const char* RoleName(eng::AccessibleRole role) {
+  switch (role) {
+    case eng::AccessibleRole::Switch: return "switch";
+    case eng::AccessibleRole::Slider: return "slider";
+    case eng::AccessibleRole::Button: break;
+  }
+  return "button";
+}
 
 EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* event, void* user) {
   auto* platform = static_cast<eng::WebPlatform*>(user);
@@ -128,6 +152,11 @@ EM_BOOL OnContextRestored(int, const void*, void* user) {
 
 extern "C" EMSCRIPTEN_KEEPALIVE void riseeye_web_page_hidden(int hidden) {
   if (g_platform) g_platform->OnHidden(hidden != 0);
+}
+
+// From the page's mirror of the controls: 0 down, 1 up, 2 a slider set to `value`.
+extern "C" EMSCRIPTEN_KEEPALIVE void riseeye_web_control(int id, int action, float value) {
+  if (g_platform) g_platform->OnControl(id, action, value);
 }
 
 namespace eng {
@@ -212,7 +241,8 @@ void WebPlatform::UpdateScreen() {
   screen_.height = height;
   const auto pixels = [ratio](double css) { return static_cast<float>(css * ratio); };
   screen_.safeArea = {pixels(box[4]), pixels(box[5]), pixels(box[6]), pixels(box[7])};
-  pointers_.SetScale(static_cast<float>(box[2] > 0 ? width / box[2] : ratio));
+  cssScale_ = static_cast<float>(box[2] > 0 ? width / box[2] : ratio);
+  pointers_.SetScale(cssScale_);
 }
 
 double WebPlatform::FrameDelta() { return clock_.Tick(emscripten_get_now() / 1000.0); }
@@ -224,6 +254,32 @@ void WebPlatform::OnKey(bool down, const std::string& key) {
   keys_.push_back(std::move(event));
 }
 
+void WebPlatform::OnControl(int id, int action, float value) {
+  PlatformEvent event;
+  if (action == 1) {
+    // Only the release of a press that was taken: a control gone meanwhile still lets go.
+    if (!controlHeld_) return;
+    controlHeld_ = false;
+    event.kind = PlatformEvent::ControlUp;
+    keys_.push_back(std::move(event));
+    return;
+  }
+  GameObject* object = mirror_.Find(id);
+  if (!object) return;
+  if (action == 0) {
+    if (controlHeld_) return;
+    controlHeld_ = true;
+    event.kind = PlatformEvent::ControlDown;
+  } else if (action == 2 && std::isfinite(value)) {
+    event.kind = PlatformEvent::ControlSet;
+    event.value = value;
+  } else {
+    return;
+  }
+  event.target = object;
+  keys_.push_back(std::move(event));
+}
+
 void WebPlatform::PumpEvents(AppSession& session) {
   KeyValueStore* prefs = session.prefs();
   if (saveChangesAtOnce_ && prefs && prefs->dirty() && !pointers_.anyDown()) prefs->Save();
@@ -231,7 +287,15 @@ void WebPlatform::PumpEvents(AppSession& session) {
   for (const PlatformEvent& event : pointers_.Take()) session.Deliver(event);
   std::vector<PlatformEvent> keys;
   keys.swap(keys_);
-  for (const PlatformEvent& event : keys) session.Deliver(event);
+  for (size_t i = 0; i < keys.size(); ++i) {
+    session.Deliver(keys[i]);
+    // What follows a control's press waits for the next frame, so that its release never
+    // lands in the frame of the press.
+    if (keys[i].kind == PlatformEvent::ControlDown) {
+      keys_.insert(keys_.begin(), keys.begin() + static_cast<std::ptrdiff_t>(i) + 1, keys.end());
+      break;
+    }
+  }
   // A key binding (or a button) asked the app to close: a page cannot close itself, so the
   // app stays on its last frame.
   if (TakeAppQuitRequest()) Log::Info("the app asked to close; a page stays open");
@@ -265,10 +329,42 @@ void WebPlatform::OnContextRestored() {
 }
 
 void WebPlatform::CanvasDevice::Render(const DrawList& list) {
+  platform->UpdateMirror(list);
   if (platform->contextLost_ || !platform->renderer_) return;
   platform->renderer_->Render(list);
   ++frames;
 }
+
+void WebPlatform::UpdateMirror(const DrawList& list) {
+  Scene* scene = session_ ? session_->scene() : nullptr;
+  if (!scene || !mirror_.Update(*scene, list)) return;
+  const auto css = [this](float pixels) { return pixels / cssScale_; };
+  nlohmann::json controls = nlohmann::json::array();
+  for (const AccessibleControl& control : mirror_.view().controls) {
+    nlohmann::json entry = {{"id", control.id},
+                            {"name", control.name},
+                            {"role", RoleName(control.role)},
+                            {"x", css(control.rect.x)},
+                            {"y", css(control.rect.y)},
+                            {"width", css(control.rect.width)},
+                            {"height", css(control.rect.height)}};
+    if (control.role == AccessibleRole::Switch) entry["checked"] = control.checked;
+    if (control.role == AccessibleRole::Slider) {
+      entry["value"] = control.value;
+      entry["min"] = control.minValue;
+      entry["max"] = control.maxValue;
+      entry["whole"] = control.wholeNumbers;
+    }
+    controls.push_back(std::move(entry));
+  }
+  const nlohmann::json view = {{"controls", std::move(controls)},
+                               {"live", mirror_.view().liveText}};
+  riseeye_mirror_update(view.dump().c_str());
+}
+
+bool WebPlatform::PrefersReducedMotion() const { return riseeye_prefers_reduced_motion() != 0; }
+
+void WebPlatform::Vibrate(int milliseconds) { riseeye_vibrate(milliseconds); }
 
 bool WebPlatform::WriteScreenshot(const DrawList& list, const std::filesystem::path& png,
                                   std::string* error) {

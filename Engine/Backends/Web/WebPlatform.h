@@ -16,6 +16,13 @@
 // A lost WebGL context draws nothing until the browser restores it; then a new renderer
 // loads every picture again from its file.
 //
+// For screen readers and keyboards, the scene's named controls that a finger could press now
+// are mirrored by the page (App/Web/mirror.js) as its own buttons, switches and sliders over
+// their rectangles, and the live texts (the subtitle) in a polite live region: after each
+// frame drawn, the page is told only when that list changed. A press on a mirrored control
+// comes back as a press on its object (ControlDown / ControlUp, ControlSet for a slider); a
+// release waits at least one frame after its press, as a finger's does.
+//
 // Videos play on the page's one video element (WebVideoDevice). Sound goes to Web Audio
 // (WebAudioDevice, its page side App/Web/audio.js); a page with no Web Audio runs silent after
 // one warning.
@@ -31,6 +38,7 @@
 #include "Engine/Backends/Web/WebVideoDevice.h"
 #include "Engine/Core/Application.h"
 #include "Engine/Core/Platform.h"
+#include "Engine/Input/Accessible.h"
 
 namespace eng {
 
@@ -68,6 +76,9 @@ class WebPlatform : public Platform {
   void FlushStorage() override;
   // The page's screen wake lock (WebWakeLock.cpp).
   void KeepScreenAwake(bool on) override;
+  // The page's prefers-reduced-motion, and navigator.vibrate where the browser has it.
+  bool PrefersReducedMotion() const override;
+  void Vibrate(int milliseconds) override;
 
   int64_t framesDrawn() const { return device_.frames; }
   int contextRestores() const { return restores_; }
@@ -77,6 +88,8 @@ class WebPlatform : public Platform {
   void OnContextLost();
   void OnContextRestored();
   void OnKey(bool down, const std::string& key);
+  // A mirrored control (by the id the page was given) goes down, comes up, or is set.
+  void OnControl(int id, int action, float value);
   WebPointerInput& pointers() { return pointers_; }
   WebVideoDevice& videoDevice() { return video_; }
   const std::string& canvas() const { return canvas_; }
@@ -89,6 +102,7 @@ class WebPlatform : public Platform {
   };
   bool MakeContext(std::string* error);
   void UpdateScreen();
+  void UpdateMirror(const DrawList& list);
 
   std::vector<std::string> fontFiles_;
   std::string canvas_;
@@ -102,7 +116,10 @@ class WebPlatform : public Platform {
   std::unique_ptr<WebAudioDevice> audio_;  // null: silent
   FrameClock clock_;
   WebPointerInput pointers_;
-  std::vector<PlatformEvent> keys_;
+  std::vector<PlatformEvent> keys_;  // keys and mirrored controls, in the order they came
+  AccessibleMirror mirror_;
+  float cssScale_ = 1;  // canvas pixels per CSS pixel
+  bool controlHeld_ = false;
   ScreenInfo screen_;
   AppSession* session_ = nullptr;
   bool listening_ = false;
