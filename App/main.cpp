@@ -16,6 +16,7 @@
 #include "Engine/Core/Log.h"
 #include "Engine/Session/TraceSampler.h"
 #include "Engine/Session/AppSession.h"
+#include "Engine/Session/EngineTypes.h"
 #include "Engine/Session/InputRecorder.h"
 #include "Engine/Session/ScriptRunner.h"
 #include "Engine/Session/TraceWriter.h"
@@ -263,6 +264,8 @@ int Run(riseeye::Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The options name classes (--trace-watch) before any session starts.
+  eng::RegisterEngineTypes();
   riseeye::Options options;
   std::string error;
   const riseeye::ParseResult parsed = riseeye::ParseOptions(argc, argv, options, &error);

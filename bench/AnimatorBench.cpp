@@ -12,6 +12,7 @@
 #include "Engine/Core/Behaviour.h"
 #include "Engine/Core/Scene.h"
 #include "Engine/Core/TypeRegistry.h"
+#include "Engine/Session/EngineTypes.h"
 #include "bench/CountingAllocator.h"
 
 namespace {
@@ -34,6 +35,7 @@ constexpr const char* kPulse = R"({
   "states": [{"name": "pulse", "clip": "pulse"}]})";
 
 void HundredLoopingMachines(benchmark::State& state) {
+  RegisterEngineTypes();
   std::string problem;
   AnimatorControllerPtr pulse = ParseAnimatorController(kPulse, "pulse", &problem);
   if (!pulse) {

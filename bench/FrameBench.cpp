@@ -13,6 +13,7 @@
 #include "Engine/Core/Transform.h"
 #include "Engine/Render/Renderer.h"
 #include "Engine/Core/TypeRegistry.h"
+#include "Engine/Session/EngineTypes.h"
 #include "bench/CountingAllocator.h"
 
 using namespace eng;
@@ -37,6 +38,7 @@ struct Load {
   int wakes = 0;
 
   Load() {
+    RegisterEngineTypes();
     GameObject* root = scene->CreateObject("Root");
     // 100 runners of 100 routines each.
     std::vector<Waiter*> runners;

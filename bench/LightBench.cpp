@@ -7,6 +7,7 @@
 
 #include "Assets/Scripts/Lights/LightEyeAnimator.h"
 #include "Engine/Core/Scene.h"
+#include "Engine/Session/EngineTypes.h"
 #include "bench/CountingAllocator.h"
 
 using namespace eng;
@@ -19,6 +20,7 @@ struct Lens {
   MaterialPtr material;
 
   Lens() {
+    RegisterEngineTypes();
     GameObject* lens = scene->CreateObject("Lens");
     auto* light = lens->AddComponent<MeshRenderer>();
     auto asset = std::make_shared<Material>("Lens");

@@ -11,6 +11,7 @@
 #include "Engine/Core/Scene.h"
 #include "Engine/SceneFile/AssetsRoot.h"
 #include "Engine/SceneFile/SceneLoader.h"
+#include "Engine/Session/EngineTypes.h"
 
 using namespace eng;
 namespace fs = std::filesystem;
@@ -38,6 +39,7 @@ fs::path WriteScene(const fs::path& root, int objects) {
 }
 
 void BM_LoadScene(benchmark::State& state) {
+  RegisterEngineTypes();
   const int objects = static_cast<int>(state.range(0));
   const fs::path root = fs::temp_directory_path() / ("riseeye-bench-" + std::to_string(::getpid()));
   const fs::path file = WriteScene(root, objects);

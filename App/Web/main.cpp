@@ -24,6 +24,7 @@
 #include "Engine/Core/Trace.h"
 #include "Engine/Drawing/Snapshot.h"
 #include "Engine/Session/AppSession.h"
+#include "Engine/Session/EngineTypes.h"
 #include "Engine/Session/ScriptRunner.h"
 #include "Engine/Session/TraceWriter.h"
 
@@ -131,6 +132,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int riseeye_web_restores() {
 }
 
 int main(int argc, char** argv) {
+  eng::RegisterEngineTypes();
   static Page page;
   g_page = &page;
   eng::TraceOptions traceOptions;

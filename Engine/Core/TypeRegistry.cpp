@@ -19,11 +19,6 @@ const OperationInfo* TypeInfo::FindOperation(std::string_view operation, int ari
 
 TypeRegistry& TypeRegistry::Get() {
   static TypeRegistry registry;
-  static bool engineTypesAdded = false;
-  if (!engineTypesAdded) {
-    engineTypesAdded = true;
-    RegisterEngineTypes();
-  }
   return registry;
 }
 
@@ -48,8 +43,13 @@ TypeInfo& TypeRegistry::Add(std::string name, std::type_index type) {
 }
 
 Component* FindComponentByClass(const GameObject& object, std::string_view className) {
-  for (const auto& c : object.components())
-    if (c->IsAlive() && c->TypeName() == className) return c.get();
+  // By the registered name only: an unregistered component's fallback name "Component" must
+  // not match, since callers go on to its type's fields and operations.
+  for (const auto& c : object.components()) {
+    if (!c->IsAlive()) continue;
+    const TypeInfo* type = c->typeInfo();
+    if (type && type->name == className) return c.get();
+  }
   return nullptr;
 }
 

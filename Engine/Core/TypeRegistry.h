@@ -8,6 +8,13 @@
 //     type.Field("cards1", &Wall::cards1);
 //     type.Operation("ToOpen", &Wall::ToOpen);
 //   }
+//
+// The registry knows no module. The engine's own types are added by the top of the engine
+// (`RegisterEngineTypes()`, Engine/Session/EngineTypes.h) when a session starts, or by any
+// program that loads scenes without one; behaviours' registrars run at static
+// initialisation, so they usually come first. Nothing depends on that order: every lookup
+// is by name or by type. Before the engine's types are added, a scene naming one fails to
+// load as an unknown component type.
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -273,11 +280,6 @@ template <class T>
 TypeBuilder<T>& EnabledField(TypeBuilder<T>& type) {
   return type.Property("enabled", &T::enabled, &T::SetEnabled);
 }
-
-// Registers engine component types; called once by the registry itself, before any other
-// type is added. Defined at the top of the engine (Session/EngineTypes.cpp), the one place
-// that knows every module: the registry calls down the link, never up the includes.
-void RegisterEngineTypes();
 
 }  // namespace eng
 

@@ -8,6 +8,7 @@
 #include "Engine/Drawing/Snapshot.h"
 #include "Engine/SceneFile/AssetsRoot.h"
 #include "Engine/SceneFile/SceneLoader.h"
+#include "Engine/Session/EngineTypes.h"
 #include "Engine/Session/TraceSampler.h"
 #include "Engine/Session/InputRecorder.h"
 #include "Engine/Session/ScriptRunner.h"
@@ -24,6 +25,7 @@ namespace eng {
 AppSession::~AppSession() { Shutdown(); }
 
 bool AppSession::Start(const SessionOptions& options, Platform& platform, std::string* error) {
+  RegisterEngineTypes();
   options_ = options;
   if (options_.fps <= 0) options_.fps = 60;
   platform_ = &platform;

@@ -1,3 +1,5 @@
+#include "Engine/Session/EngineTypes.h"
+
 #include "Engine/Anim/Animator.h"
 #include "Engine/Core/Transform.h"
 #include "Engine/Input/Accessible.h"
@@ -25,6 +27,9 @@ void RegisterCoreTypes() {
 // Every engine module's component types, in one list: the engine is a static library, so
 // registration from static initialisers in its units would be dropped by the linker.
 void RegisterEngineTypes() {
+  static bool added = false;
+  if (added) return;
+  added = true;
   RegisterCoreTypes();
   RegisterAnimTypes();
   RegisterRenderTypes();

@@ -11,6 +11,7 @@
 #include <iostream>
 #include <string>
 
+#include "Engine/Session/EngineTypes.h"
 #include "Engine/Storage/OutputFile.h"
 #include "Tools/Soak/Soak.h"
 
@@ -54,6 +55,7 @@ bool ParseWhole(const std::string& text, unsigned long long& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  eng::RegisterEngineTypes();
   soak::SoakOptions options;
   options.session.scene = RISEEYE_DEFAULT_SCENE;
   options.session.resources = RISEEYE_DEFAULT_RESOURCES;

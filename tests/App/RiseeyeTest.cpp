@@ -251,6 +251,15 @@ TEST_F(Riseeye, HelpNamesEveryOption) {
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 
+// The options are checked before the session starts, engine classes as well as behaviours.
+TEST_F(Riseeye, AWatchOnAnEngineClassIsTraced) {
+  const auto script = dir.Write("s.txt", "frames 2\n");
+  const Result r = RunApp("--headless --script '" + script.string() +
+                          "' --trace - --trace-watch @AudioSource.volume " + Common());
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find(R"("target":"@AudioSource.volume")"), std::string::npos) << r.out;
+}
+
 TEST_F(Riseeye, ResourceLoadsAreTracedOnlyWhenAsked) {
   const auto script = dir.Write("s.txt", "frames 2\n");
   const std::string args = "--headless --script '" + script.string() + "' --trace - " + Common();

@@ -14,6 +14,7 @@
 #include "Engine/Core/Log.h"
 #include "Engine/SceneFile/AssetsRoot.h"
 #include "Engine/Core/TypeRegistry.h"
+#include "Engine/Session/EngineTypes.h"
 
 using namespace eng;
 
@@ -189,6 +190,7 @@ class OneFieldContext : public LoadContext {
 
 TEST_F(AnimatorControllerFile, AnimatorControllerFieldReadsTheFileByName) {
   Put("Kaelo", kKaelo);
+  RegisterEngineTypes();
   const TypeInfo* type = TypeRegistry::Get().Find("Animator");
   ASSERT_NE(type, nullptr);
   const FieldInfo* field = type->FindField("controller");

@@ -9,6 +9,7 @@
 #include "Engine/Core/Trace.h"
 #include "Engine/Render/Material.h"
 #include "Engine/Render/Renderer.h"
+#include "Engine/Session/EngineTypes.h"
 #include "Engine/Session/TraceSampler.h"
 #include "tests/Support/SceneFixture.h"
 
@@ -116,6 +117,7 @@ TEST_F(Samples, NothingIsSampledUnlessAsked) {
 }
 
 TEST(WatchTarget, IsAClassAndOneOfItsFields) {
+  RegisterEngineTypes();
   struct Case {
     const char* target;
     const char* error;  // empty: accepted

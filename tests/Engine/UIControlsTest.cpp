@@ -16,6 +16,7 @@
 #include "Engine/Core/Behaviour.h"
 #include "Engine/SceneFile/SceneLoader.h"
 #include "Engine/Core/TypeRegistry.h"
+#include "Engine/Session/EngineTypes.h"
 #include "Engine/UI/Canvas.h"
 #include "Engine/UI/Controls.h"
 #include "Engine/UI/Graphics.h"
@@ -271,6 +272,7 @@ TEST(UiTypes, EveryUiAndInputTypeIsRegisteredUnderItsSceneName) {
   for (const char* name : {"Canvas", "GraphicRaycaster", "Image", "Button", "Toggle", "Slider",
                            "Text", "TextMesh", "BoxCollider2D", "Physics2DRaycaster",
                            "PressEvents"}) {
+    RegisterEngineTypes();
     SCOPED_TRACE(name);
     const TypeInfo* type = TypeRegistry::Get().Find(name);
     ASSERT_NE(type, nullptr);

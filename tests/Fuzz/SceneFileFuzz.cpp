@@ -8,7 +8,13 @@
 #include "Engine/Core/Scene.h"
 #include "Engine/SceneFile/AssetsRoot.h"
 #include "Engine/SceneFile/SceneLoader.h"
+#include "Engine/Session/EngineTypes.h"
 #include "tests/Fuzz/FuzzScratch.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  eng::RegisterEngineTypes();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   eng::fuzz::Clean();

@@ -1,5 +1,7 @@
 #include "tests/Support/SceneFixture.h"
 
+#include "Engine/Session/EngineTypes.h"
+
 namespace eng::test {
 
 TraceCapture::TraceCapture() : previous_(Trace::Sink()) { Trace::SetSink(this); }
@@ -20,7 +22,10 @@ std::vector<nlohmann::json> TraceCapture::Of(std::string_view ev) const {
   return out;
 }
 
-SceneFixture::SceneFixture() { SetResources(&resources); }
+SceneFixture::SceneFixture() {
+  RegisterEngineTypes();
+  SetResources(&resources);
+}
 
 SceneFixture::~SceneFixture() {
   scene.reset();
