@@ -73,6 +73,37 @@ eng::SessionOptions Options(const DataFolder& data) {
   return options;
 }
 
+constexpr int kWidth = 720, kHeight = 1280;
+
+// The window at exactly the size the figures name: fitted to the display, the offscreen
+// driver's small display would shrink it. A window that still draws at another size is an
+// error rather than a figure for the wrong size.
+bool OpenAtBenchSize(eng::SdlPlatform& platform, benchmark::State& state) {
+  eng::SdlWindowOptions window;
+  window.width = kWidth;
+  window.height = kHeight;
+  window.fitToDisplay = false;
+  window.resizable = false;
+  window.vsync = false;
+  std::string error;
+  if (!platform.Open(window, &error)) {
+    state.SkipWithError(error.c_str());
+    return false;
+  }
+  int width = 0, height = 0;
+  platform.window().DrawableSize(width, height);
+  state.counters["drawn_width"] = width;
+  state.counters["drawn_height"] = height;
+  if (width != kWidth || height != kHeight) {
+    const std::string why = "the window draws at " + std::to_string(width) + "x" +
+                            std::to_string(height) + ", not " + std::to_string(kWidth) + "x" +
+                            std::to_string(kHeight);
+    state.SkipWithError(why.c_str());
+    return false;
+  }
+  return true;
+}
+
 // The window's render device with the renderer's submission timed apart from the GL work
 // it queues and from showing the frame.
 class TimedPlatform : public eng::SdlPlatform {
@@ -101,15 +132,8 @@ void BM_StartupToFirstFrame(benchmark::State& state) {
     DataFolder data;
     const auto start = Clock::now();
     eng::SdlPlatform platform;
-    eng::SdlWindowOptions window;
-    window.width = 720;
-    window.height = 1280;
-    window.vsync = false;
     std::string error;
-    if (!platform.Open(window, &error)) {
-      state.SkipWithError(error.c_str());
-      return;
-    }
+    if (!OpenAtBenchSize(platform, state)) return;
     eng::AppSession session;
     if (!session.Start(Options(data), platform, &error)) {
       state.SkipWithError(error.c_str());
@@ -130,13 +154,10 @@ void BM_DeviceOpenFrame(benchmark::State& state) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   DataFolder data;
   TimedPlatform platform;
-  eng::SdlWindowOptions window;
-  window.width = 720;
-  window.height = 1280;
-  window.vsync = false;
+  if (!OpenAtBenchSize(platform, state)) return;
   std::string error;
   eng::AppSession session;
-  if (!platform.Open(window, &error) || !session.Start(Options(data), platform, &error)) {
+  if (!session.Start(Options(data), platform, &error)) {
     state.SkipWithError(error.c_str());
     return;
   }
