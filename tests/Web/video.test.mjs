@@ -219,17 +219,28 @@ describe(`videos in the page (${engine})`, kSuiteTimeout, () => {
     // 8 leaves room for another renderer's rounding, while the frame 1/30 s later matches at
     // only about a third of the points within it and one a second away at about a tenth.
     // The element may move on to its next frame between presenting one and the upload, so
-    // that one is taken too.
+    // that one is taken too; and under load Firefox's upload of the element can still give
+    // the picture before the one it last presented (its colours lie on the far side of the
+    // presented frame's from the next one's), so the two before are taken as well. A frame
+    // a second away still matches at a tenth of the points, so the check stays one of this
+    // moment's picture.
     // (From the served file, not the element's own copy of its bytes: that goes with the clip
     // when it ends, which a slow machine may reach first.)
     const served = await page.evaluate(() => riseeyeMedia.url(riseeyeVideo.plays.at(-1).file));
     const frameAt = async (t) => matchVideoFrame(page, playing, await decodedFrame(page, served, t), 8);
     const same = await frameAt(shown.mediaTime);
-    const shownFrame = same.matched / same.compared >= 0.95 ? same : await frameAt(shown.mediaTime + 1 / 30);
+    let shownFrame = same;
+    const tried = [];
+    for (const step of [1, -1, -2]) {
+      if (shownFrame.matched / shownFrame.compared >= 0.95) break;
+      shownFrame = await frameAt(Math.max(0, shown.mediaTime + step / 30));
+      tried.push({step, matched: shownFrame.matched});
+    }
     // 32 x 32 points, less those under the skip control and the bottom row of controls.
     assert.ok(shownFrame.compared >= 800, JSON.stringify(shownFrame));
     assert.ok(shownFrame.matched / shownFrame.compared >= 0.95,
-              `the frame at ${shown.mediaTime} s: ${JSON.stringify(same)}, the next: ${JSON.stringify(shownFrame)}`);
+              `the frame at ${shown.mediaTime} s: ${JSON.stringify(same)}, the frames beside it: ` +
+              `${JSON.stringify(tried)}`);
     const other = await frameAt(shown.mediaTime > 1.5 ? shown.mediaTime - 1 : shown.mediaTime + 1);
     assert.ok(other.matched / other.compared < 0.5, `a frame 1 s away: ${JSON.stringify(other)}`);
 
