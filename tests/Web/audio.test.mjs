@@ -342,21 +342,33 @@ describe(`the page's sound (${engine})`,
     // (suspended when hidden, running when shown) passes its 30 s.
     test(`${signal}: a hidden page's context is suspended, the sound holds and goes on after`,
          {...kTestTimeout, todo: (engine === 'firefox' &&
-          'in Firefox here a wait for the context to be suspended or run again times out (not yet understood)') ||
-          (engine === 'webkit' && signal === 'pagehide' &&
-          'in WebKit the sound after a pagehide is not always heard where it held (not yet understood)') ||
-          (signal === 'visibilitychange' &&
-          'with the three engines tested at once, the sound now and then comes back some milliseconds off where it held (not yet understood)')},
+          'in Firefox here a wait for the context to be suspended or run again times out (not yet understood)')},
          async (t) => {
       saysHowItTouches(t);
       const {page} = await openPage(browser);
       const touch = await fingers(page);
       let snapshot = await frameAndPixels(page);
       await touch.tap(centreOf(itemOf(snapshot, '/Canvas/OpenDevice', 'image')));
-      // 0.4 s into the 1.2 s of the opening's sound.
-      await page.waitForFunction(() => riseeyeProbe.onset(riseeyeProbe.touches[1].ms));
-      await page.waitForTimeout(400);
-      await page.evaluate(hide);
+      // 0.4 s into the 1.2 s of the opening's sound (so that the first window compared before
+      // the pause lies wholly inside the sound), in the context's own frames and timed in the
+      // page: a driver's round trips (WebKit's take hundreds of milliseconds under load) would
+      // reach its end first, and a loaded machine renders sound slower than real time. The
+      // sound's start is found in the recording itself (the page is silent until then), not
+      // through the page's clock, which WebKit's output stamps can put off by a second.
+      await page.evaluate(async (hideCode) => {
+        const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+        const context = riseeyeAudio.context;
+        let start = null;
+        while (start === null) {
+          const chunk = riseeyeProbe.chunks.find((c) => c.data.some((v) => Math.abs(v) > 0.01));
+          if (chunk) start = chunk.frame;
+          else await sleep(10);
+        }
+        while (context.currentTime * context.sampleRate < start + 0.4 * context.sampleRate) {
+          await sleep(5);
+        }
+        new Function(hideCode)();
+      }, `(${hide})();`);
       await page.waitForFunction(() => riseeyeAudio.context.state === 'suspended');
       const suspendedAt = await page.evaluate(() => riseeyeAudio.context.currentTime);
       await page.waitForTimeout(500);
@@ -364,7 +376,12 @@ describe(`the page's sound (${engine})`,
                    'nothing is rendered while the page is hidden');
       await page.evaluate(reveal);
       await page.waitForFunction(() => riseeyeAudio.context.state === 'running');
-      await page.waitForTimeout(1200);
+      // Until the recording holds 0.4 s past the pause: a loaded machine's audio thread can
+      // take more than a second to render again after the context says it runs.
+      await page.waitForFunction((at) => {
+        const chunks = riseeyeProbe.chunks, rate = riseeyeAudio.context.sampleRate;
+        return chunks.length > 0 && chunks.at(-1).frame >= Math.round((at + 0.4) * rate);
+      }, suspendedAt, {timeout: 20000});
       // In the context's own frames, the sound is one piece across the pause: the windows
       // before and after it are one place of the clip after the other.
       const {rate, windows} = await page.evaluate(async (at) => {
@@ -402,16 +419,18 @@ describe(`a script's sound (${engine})`, {timeout: 600000}, () => {
        'frames 1', `set ${kMusic} AudioSource.loop false`,
        `set ${kMusic} AudioSource.clip "\\"Audio/VessaRise\\""`,
        `call ${kMusic} AudioSource.SetVolume 1`, `call ${kMusic} AudioSource.Play`, 'wait 1',
-       `call ${kMusic} AudioSource.SetTime 4`, 'wait 1'],
+       `call ${kMusic} AudioSource.SetTime 0.5`, 'wait 1'],
      check: (matched, windows) => {
        // Where the clip stops going on with the clock (a script's game time follows its frames,
-       // so how far the clip got before the seek depends on the frame rate).
+       // so how far the clip got before the seek depends on the frame rate: on a loaded
+       // machine's slow frames, nearly 4 s of the 6.5 s clip; a second of game time is at least
+       // a second of sound, so a seek back to 0.5 s is always a jump).
        const since = (i) => (matched[i].frame - matched[i - 1].frame) / matched[i].rate;
        const jump = matched.findIndex(
            (w, i) => i > 0 && Math.abs(w.offset - matched[i - 1].offset - since(i)) > 0.05);
        assert.ok(jump > 3 && matched.length - jump > 3, show(windows));
-       // At 4 s, no later than the time since the window before it; on from there.
-       assert.ok(matched[jump].offset >= 4 && matched[jump].offset < 4 + since(jump) + 0.05,
+       // At 0.5 s, no later than the time since the window before it; on from there.
+       assert.ok(matched[jump].offset >= 0.5 && matched[jump].offset < 0.5 + since(jump) + 0.05,
                  show(windows));
        // (The window of the seek may hold some of before it.)
        assertPlaysOn(windows.filter((w) => w.frame > matched[jump].frame), 1, 'after the seek');
