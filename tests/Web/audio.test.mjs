@@ -138,9 +138,7 @@ describe(`the page's sound (${engine})`,
   const needsTouch = {skip: !can(engine, 'touch') && kCannot[engine].touch};
 
   test('the opening and the press sound in the page\'s audio output, at their touches',
-       {...kTestTimeout, todo: engine === 'webkit' &&
-        'in WebKit the opening sound is heard later than the touch allows (not yet understood)'},
-       async (t) => {
+       kTestTimeout, async (t) => {
     saysHowItTouches(t);
     const [opening, press] = headlessSounds('press.txt', [
       'frames 1', 'click /Canvas/OpenDevice', 'wait 1', 'press /World/Device/Img/Button',

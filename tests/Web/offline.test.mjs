@@ -156,8 +156,10 @@ const kNoWakeLock = [
   {name: 'missing', init: () => {
     Object.defineProperty(Navigator.prototype, 'wakeLock', {configurable: true, get: () => undefined});
   }, says: /this browser cannot keep the screen on/},
+  // On the prototype: WebKit's navigator.wakeLock keeps no property set on it.
   {name: 'refused', init: () => {
-    navigator.wakeLock.request = () => Promise.reject(new DOMException('Wake Lock permission denied', 'NotAllowedError'));
+    Object.defineProperty(WakeLock.prototype, 'request', {configurable: true, writable: true,
+      value: () => Promise.reject(new DOMException('Wake Lock permission denied', 'NotAllowedError'))});
   }, says: /Wake Lock permission denied/},
 ];
 for (const engine of enginesToTest()) {
@@ -394,12 +396,8 @@ describe(`offline play (${engine})`, kSuiteTimeout, () => {
   });
 
   for (const {name, init, says} of kNoWakeLock) {
-    // Not yet understood: in WebKit the page with a refused lock reports no console line at
-    // all (not even the app's), where the same page with the API missing does.
-    const open = engine === 'webkit' && name === 'refused' &&
-                 'in WebKit this page\'s console lines never reach the test (not yet understood)';
     test(`a wake lock ${name}: the device opens and closes as before, one line says so`,
-         {...kTestTimeout, todo: open}, async () => {
+         kTestTimeout, async () => {
       const {server, origin} = await serve({'/': site});
       const context = await browser.newContext({initScripts: [init]});
       try {
