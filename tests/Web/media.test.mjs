@@ -179,14 +179,14 @@ describe(`the page's sounds and videos (${engine})`, kSuiteTimeout, () => {
   });
 
   test(`${engine} decodes each MP3 with its first sample where media.json says, and plays the MP4s`,
-       {...kTestTimeout, todo: engine === 'webkit' &&
-        'in WebKit this run can outlast its two minutes on a loaded machine (not yet understood)'},
-       async () => {
+       kTestTimeout, async () => {
     const page = await browser.newPage({serviceWorkers: 'block'});
     await page.goto(`${origin}${kBlankPath}`);
     const sounds = ['Audio/touch', 'Audio/Trans/Kaelo', 'Audio/BGM/Sunrise', 'Audio/Voices/main/1',
                     'Audio/Skill/MaridBrantSorel', 'Audio/wait/wait1'];
-    const measured = await page.evaluate(async (names) => {
+    // The browser decodes; the search for where the WAV lies in the MP3 runs here (in WebKit's
+    // page it outlasted two minutes on a loaded machine).
+    const decoded = await page.evaluate(async (names) => {
       const out = [];
       for (const name of names) {
         // At the files' own rate, so nothing is resampled.
@@ -194,24 +194,29 @@ describe(`the page's sounds and videos (${engine})`, kSuiteTimeout, () => {
         const decode = async (url) => context.decodeAudioData(await (await fetch(url)).arrayBuffer());
         const mp3 = (await decode(`/media/${name}.mp3`)).getChannelData(0);
         const wav = (await decode(`/wav/${name}.wav`)).getChannelData(0);
-        // Where the WAV's first loud stretch lies in the MP3.
+        // The WAV's first loud stretch, and the MP3 from there to as far as it may lie.
         let start = 0;
         while (start < wav.length && Math.abs(wav[start]) <= 0.05) ++start;
         const end = Math.min(wav.length, start + 4096);
-        let best = -1, bestResidue = Infinity, energy = 0;
-        for (let i = start; i < end; ++i) energy += wav[i] * wav[i];
-        for (let lag = 0; lag <= 2400; ++lag) {
-          let residue = 0;
-          for (let i = start; i < end; ++i) {
-            const d = (mp3[i + lag] || 0) - wav[i];
-            residue += d * d;
-          }
-          if (residue < bestResidue) [best, bestResidue] = [lag, residue];
-        }
-        out.push({name, lag: best, residue: bestResidue / energy, mp3: mp3.length, wav: wav.length});
+        out.push({name, mp3: mp3.length, wav: wav.length,
+                  loud: Array.from(wav.subarray(start, end)),
+                  heard: Array.from(mp3.subarray(start, end + 2400))});
       }
       return out;
     }, sounds);
+    const measured = decoded.map(({name, mp3, wav, loud, heard}) => {
+      let best = -1, bestResidue = Infinity, energy = 0;
+      for (const v of loud) energy += v * v;
+      for (let lag = 0; lag <= 2400; ++lag) {
+        let residue = 0;
+        for (let i = 0; i < loud.length; ++i) {
+          const d = (heard[i + lag] || 0) - loud[i];
+          residue += d * d;
+        }
+        if (residue < bestResidue) [best, bestResidue] = [lag, residue];
+      }
+      return {name, lag: best, residue: bestResidue / energy, mp3, wav};
+    });
     for (const m of measured) {
       const entry = byFile.get(app(`${m.name}.wav`));
       assert.equal(m.lag, Math.round(entry.lead * 22050), m.name);

@@ -381,10 +381,7 @@ describe(`videos in the page (${engine})`, kSuiteTimeout, () => {
      why: /^it could not be fetched: media\/Video\/Kaelo\.mp4: HTTP 404$/},
   ];
   for (const {what, answer, why} of broken) {
-    // Open in WebKit: with the file missing, the press's video is never reported ended there.
-    const open = engine === 'webkit' && answer.status === 404 &&
-                 'in WebKit a missing video is never reported (not yet understood)';
-    test(`${what} is reported once and treated as ended; the page runs on`, {todo: open}, async (t) => {
+    test(`${what} is reported once and treated as ended; the page runs on`, async (t) => {
       saysHowItTouches(t);
       const served = [];
       const asked = [];
