@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "Engine/Core/JsonText.h"
 #include "Timeline/TimelineBuilder.h"
 #include "Timeline/TimelineSvg.h"
 
@@ -24,7 +25,7 @@ std::string HourTrace() {
   auto emit = [&](json e, int frame) {
     e["frame"] = frame;
     e["t"] = frame / static_cast<double>(kFps);
-    out += e.dump() + '\n';
+    out += eng::JsonText(e) + '\n';
   };
   const char* forms[] = {"Kaelo", "Kaelored", "Kaeloblue", "KaeloPelioRise"};
   for (int f = 0; f < kFrames; ++f) {

@@ -20,6 +20,7 @@
 
 #include "Engine/Backends/Web/WebPlatform.h"
 #include "Engine/Backends/Web/WebStorage.h"
+#include "Engine/Core/JsonText.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Trace.h"
 #include "Engine/Drawing/Snapshot.h"
@@ -121,7 +122,7 @@ void StartSession(bool storageOk) {
 // JSON; frames drawn; WebGL contexts restored.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* riseeye_web_snapshot() {
   if (!g_page || !g_page->session.scene()) return "";
-  g_page->snapshot = eng::SnapshotJson(g_page->session.BuildDrawListNow()).dump();
+  g_page->snapshot = eng::JsonText(eng::SnapshotJson(g_page->session.BuildDrawListNow()));
   return g_page->snapshot.c_str();
 }
 extern "C" EMSCRIPTEN_KEEPALIVE int riseeye_web_frames() {

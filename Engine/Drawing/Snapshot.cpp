@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Engine/Core/GameObject.h"
+#include "Engine/Core/JsonText.h"
 #include "Engine/Render/Renderer.h"
 #include "Engine/Resources/AssetCodec.h"
 #include "Engine/Storage/AtomicFile.h"
@@ -91,7 +92,7 @@ nlohmann::json SnapshotJson(const DrawList& list) {
 bool WriteSnapshot(const DrawList& list, const std::filesystem::path& file, std::string* error) {
   // Text that is not valid UTF-8 is written with replacement characters instead of failing.
   const std::string text =
-      SnapshotJson(list).dump(1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+      JsonText(SnapshotJson(list), 1) + "\n";
   std::string why;
   if (!WriteOutput(file, text, &why)) {
     if (error) *error = "could not write the snapshot " + DisplayPath(file) + ": " + why;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "Engine/Core/GameObject.h"
+#include "Engine/Core/JsonText.h"
 #include "Engine/Core/Scene.h"
 
 namespace eng {
@@ -36,7 +37,7 @@ void TraceWriter::OnTrace(const nlohmann::json& event) {
   e["frame"] = lastFrame_;
   if (tap_) tap_(e);
   if (format_ == TraceFormat::Jsonl)
-    out_ << e.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    out_ << JsonText(e) << '\n';
   else
     out_ << FormatText(e) << '\n';
 }
@@ -54,7 +55,7 @@ std::string Readable(const nlohmann::json& v) {
     for (size_t i = 0; i < v.size(); ++i) out += (i ? ", " : "") + Readable(v[i]);
     return out + ")";
   }
-  return v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return JsonText(v);
 }
 std::string Str(const nlohmann::json& v) {
   if (v.is_string()) return v.get<std::string>();

@@ -9,6 +9,7 @@
 #include <optional>
 #include <type_traits>
 
+#include "Engine/Core/JsonText.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Trace.h"
 #include "Engine/Core/Platform.h"
@@ -158,9 +159,9 @@ T KeyValueStore::Get(std::string_view key, T fallback) const {
   const bool first = reported_.insert(std::string(key)).second;
   const char* kinds = std::is_same_v<T, int> ? "a float, not an integer" : "an integer, not a float";
   const std::string stored = "Preference \"" + PrintableUtf8(key) + "\" is stored as " + kinds +
-                             " (" + ValueJson(other).dump() + ")";
+                             " (" + JsonText(ValueJson(other)) + ")";
   if (converted) {
-    if (first) Log::Warning(stored + "; read as " + ValueJson(*converted).dump());
+    if (first) Log::Warning(stored + "; read as " + JsonText(ValueJson(*converted)));
     return *converted;
   }
   if (first) {
@@ -171,7 +172,7 @@ T KeyValueStore::Get(std::string_view key, T fallback) const {
     Log::Warning(stored + "; " +
                  (copyAside_.empty() ? std::string()
                                      : "kept a copy of the file as " + DisplayPath(copyAside_) + "; ") +
-                 "using " + ValueJson(fallback).dump());
+                 "using " + JsonText(ValueJson(fallback)));
   }
   return fallback;
 }
@@ -232,7 +233,7 @@ bool KeyValueStore::Save() {
   const json root = {{"version", kFileVersion}, {"values", std::move(values)}};
   // Keys are checked at Set and the parser only takes valid UTF-8, so the replacement never
   // happens; it only keeps dump() from ever throwing.
-  const std::string text = root.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+  const std::string text = JsonText(root, 2) + "\n";
   if (!WriteFileAtomically(file_, text)) return false;
   CurrentPlatform().FlushStorage();
   dirty_ = false;

@@ -267,7 +267,7 @@ std::string IndexText(const json& entries) {
     for (const char* field : {"kind", "file", "length", "width", "height", "pivot", "pixelsPerUnit"}) {
       if (const json* v = Member(e, field)) line[field] = *v;
     }
-    text += (first ? "\n" : ",\n") + line.dump(-1, ' ', false, json::error_handler_t::replace);
+    text += (first ? "\n" : ",\n") + Dump(line);
     first = false;
   }
   return text + "\n]}\n";
@@ -290,7 +290,7 @@ std::string WebListText(const json& entries) {
                                           {"length", "length", &it.value()}}) {
       if (const json* v = Member(*owner, from)) line[to] = *v;
     }
-    text += (first ? "\n" : ",\n") + line.dump(-1, ' ', false, json::error_handler_t::replace);
+    text += (first ? "\n" : ",\n") + Dump(line);
     first = false;
   }
   return text + "\n]}\n";

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "Engine/Core/GameObject.h"
+#include "Engine/Core/JsonText.h"
 #include "Engine/Core/Scene.h"
 #include "Engine/Core/TypeRegistry.h"
 #include "Engine/Drawing/DrawListBuilder.h"
@@ -523,7 +524,7 @@ bool Player::AnswersAPress(int* tries, std::string* why) {
       for (const eng::FieldInfo& f : type->fields) {
         const nlohmann::json value = f.probe(*c);
         if (value.is_boolean() || value.is_string())
-          state += " " + type->name + "." + f.name + "=" + value.dump();
+          state += " " + type->name + "." + f.name + "=" + eng::JsonText(value);
       }
     }
   }

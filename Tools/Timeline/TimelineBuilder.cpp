@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "Engine/Core/JsonText.h"
 #include "Engine/Storage/LineReader.h"
 
 namespace timeline {
@@ -38,7 +39,7 @@ bool Number(const json& e, const char* key, double& out) {
 std::string Shown(const json& v) {
   if (v.is_string()) return v.get<std::string>().empty() ? "(none)" : v.get<std::string>();
   if (v.is_null()) return "(absent)";
-  return v.dump(-1, ' ', false, json::error_handler_t::replace);
+  return eng::JsonText(v);
 }
 std::string LastPart(const std::string& path) {
   const size_t slash = path.find_last_of('/');

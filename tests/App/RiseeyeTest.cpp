@@ -282,6 +282,28 @@ TEST_F(Riseeye, ResourceLoadsAreTracedOnlyWhenAsked) {
   EXPECT_TRUE(background) << loads.out.substr(0, 2000);
 }
 
+// A script's words reach the screen as they are, bytes that are not UTF-8 included; the
+// trace and the snapshot stay JSON, with U+FFFD for each such byte.
+TEST_F(Riseeye, WordsThatAreNotUtf8AreWrittenAsJsonWithReplacements) {
+  const std::string shot = (dir.path() / "words.json").string();
+  const auto script = dir.Write("words.txt",
+                                "frames 1\ncall @Tip Tip.ShowTip \"bad\x80\xED\xA0\x80words\" 5\n"
+                                "frames 2\nsnapshot \"" + shot + "\"\n");
+  const Result r = RunApp("--script '" + script.string() + "' --trace - " + Common());
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::istringstream lines(r.out);
+  std::string line;
+  while (std::getline(lines, line))
+    EXPECT_FALSE(nlohmann::json::parse(line, nullptr, false).is_discarded()) << line;
+  std::ifstream in(shot);
+  const auto snapshot = nlohmann::json::parse(in, nullptr, false);
+  ASSERT_TRUE(snapshot.is_object()) << "no snapshot at " << shot;
+  bool shown = false;
+  for (const auto& item : snapshot["items"])
+    shown = shown || item.value("text", "").find("bad\xEF\xBF\xBD") != std::string::npos;
+  EXPECT_TRUE(shown) << "the subtitle is drawn with its bad bytes replaced";
+}
+
 TEST_F(Riseeye, AFingerWhereTheSnapshotShowsTheOpenerOpensTheDevice) {
   const std::string shot = (dir.path() / "start.json").string();
   const auto look = dir.Write("look.txt", "frames 1\nsnapshot \"" + shot + "\"\n");

@@ -1,6 +1,6 @@
-// The background image file codec and the UTF-8 checks it stands on. The decoder reads
-// untrusted bytes: every damaged input is decoded from an exactly sized heap copy, so that
-// the sanitizers see any read past its end.
+// The background image file codec, and the UTF-8 checks it and the JSON writing stand on.
+// The decoder reads untrusted bytes: every damaged input is decoded from an exactly sized
+// heap copy, so that the sanitizers see any read past its end.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Engine/Storage/BinaryStringFile.h"
+#include "Engine/Core/JsonText.h"
 #include "Engine/Core/Utf8.h"
 
 namespace eng {
@@ -162,6 +163,15 @@ TEST(StorageCodec, Utf8ChecksAtTheEdgesOfTheRanges) {
     EXPECT_EQ(IsValidUtf8(c.text), c.valid);
     EXPECT_EQ(PrintableUtf8(c.text), c.printable);
     EXPECT_TRUE(IsValidUtf8(PrintableUtf8(c.text)));
+    // As JSON (a trace line, a snapshot): valid text as it is, each bad byte as U+FFFD.
+    const auto back = nlohmann::json::parse(JsonText({{"text", c.text}}), nullptr, false);
+    ASSERT_TRUE(back.is_object());
+    const std::string written = back["text"];
+    EXPECT_TRUE(IsValidUtf8(written));
+    if (c.valid)
+      EXPECT_EQ(written, c.text);
+    else
+      EXPECT_NE(written.find("\xEF\xBF\xBD"), std::string::npos) << written;
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "Engine/Backends/Web/BrowserAudioGraph.h"
 #include "Engine/Backends/Web/WebStorage.h"
+#include "Engine/Core/JsonText.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/WebAddress.h"
 #include "Engine/Input/KeyBinding.h"
@@ -359,7 +360,7 @@ void WebPlatform::UpdateMirror(const DrawList& list) {
   }
   const nlohmann::json view = {{"controls", std::move(controls)},
                                {"live", mirror_.view().liveText}};
-  riseeye_mirror_update(view.dump().c_str());
+  riseeye_mirror_update(JsonText(view).c_str());
 }
 
 bool WebPlatform::PrefersReducedMotion() const { return riseeye_prefers_reduced_motion() != 0; }
