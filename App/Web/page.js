@@ -25,7 +25,23 @@ function progress(fraction, text) {
 }
 
 // The page's own record of how it went, for people and for the page's tests.
-const page = {state: 'loading', error: '', firstFrameMs: 0};
+const page = {state: 'loading', error: '', firstFrameMs: 0, notices: []};
+
+// What the person should know but that does not stop the toy (settings that will not be
+// kept, a script that was not played): said once each, in the page and on the console.
+const noticeLine = document.getElementById('notice');
+const noticed = new Set();
+let noticeTimer = 0;
+function notice(what, text, detail) {
+  if (noticed.has(what)) return;
+  noticed.add(what);
+  page.notices.push(text);
+  console.warn('riseeye: ' + text + (detail ? ' (' + detail + ')' : ''));
+  noticeLine.textContent = text;
+  noticeLine.hidden = false;
+  clearTimeout(noticeTimer);
+  noticeTimer = setTimeout(() => { noticeLine.hidden = true; }, 8000);
+}
 
 // Bytes arrived and expected, of the wasm, the packaged files and the first screen's sounds.
 const arrived = {wasm: [0, 0], data: [0, 0], media: [0, 0]};
@@ -42,30 +58,44 @@ function fail(detail, said) {
   statusLine.textContent = 'The toy could not start: ' + detail;
 }
 
+// The bytes of a response, counted as they come (`onPart` with each part's size), and an
+// error once there are more than `limit` of them: a response may carry no length, or a wrong
+// one.
+async function readBody(response, {limit = Infinity, onPart = () => {}} = {}) {
+  const reader = response.body.getReader();
+  const chunks = [];
+  let size = 0;
+  for (;;) {
+    const part = await reader.read();
+    if (part.done) break;
+    size += part.value.length;
+    if (size > limit) {
+      reader.cancel().catch(() => {});
+      throw new Error('it is larger than ' + limit + ' bytes');
+    }
+    chunks.push(part.value);
+    onPart(part.value.length);
+  }
+  const bytes = new Uint8Array(size);
+  let at = 0;
+  for (const chunk of chunks) {
+    bytes.set(chunk, at);
+    at += chunk.length;
+  }
+  return bytes;
+}
+
 // The wasm, read with its progress counted, then compiled.
 function instantiateWasm(imports, ready) {
   fetch('riseeye.wasm').then((response) => {
     if (!response.ok) throw new Error('HTTP ' + response.status);
     arrived.wasm = [0, Number(response.headers.get('Content-Length')) || 0];
-    const reader = response.body.getReader();
-    const chunks = [];
-    const pump = () => reader.read().then((part) => {
-      if (part.done) return;
-      chunks.push(part.value);
-      arrived.wasm[0] += part.value.length;
+    return readBody(response, {onPart(size) {
+      arrived.wasm[0] += size;
       update();
-      return pump();
-    });
-    return pump().then(() => {
-      const bytes = new Uint8Array(arrived.wasm[0]);
-      let at = 0;
-      for (const chunk of chunks) {
-        bytes.set(chunk, at);
-        at += chunk.length;
-      }
-      return WebAssembly.instantiate(bytes, imports);
-    });
-  }).then((result) => ready(result.instance, result.module),
+    }});
+  }).then((bytes) => WebAssembly.instantiate(bytes, imports))
+    .then((result) => ready(result.instance, result.module),
           (error) => fail('cannot load riseeye.wasm: ' + error.message));
   return {};
 }
@@ -76,7 +106,7 @@ function pageEvent(what, detail) {
     page.state = 'running';
     loading.className = 'gone';
     // A scripted page leaves the offline copy alone, as it leaves the saved settings.
-    if (!script) offline.start();
+    if (!scripted) offline.start();
     // The other sounds and the videos, in the background.
     media.background();
   } else if (what === 'failed') {
@@ -84,8 +114,10 @@ function pageEvent(what, detail) {
     fail(detail, true);
   } else if (what === 'done') {
     page.state = 'done';
-  } else if (what === 'started' && detail) {
-    console.warn('riseeye: ' + detail);
+  } else if ((what === 'started' || what === 'storage') && detail) {
+    // At the start the storage has already said why it cannot be read.
+    notice('storage', 'Your settings will not be kept in this browser',
+           what === 'storage' ? detail : '');
   }
 }
 
@@ -120,21 +152,41 @@ Module.preRun.push(() => {
   firstScreen.then(() => removeRunDependency('riseeye-media'));
 });
 
-// The script option: fetched before main runs and handed to it as a file.
+// The script option: fetched before main runs and handed to it as a file. It comes from the
+// page's address, which anyone can write into a link: only a script of the page's own site is
+// read, and no more of it than the app would take. One that cannot be played is said once, and
+// the toy starts as it does without one.
+const kScriptMaxBytes = 4 * 1024 * 1024;
+let scripted = false;
+
+async function fetchScript(name) {
+  let address;
+  try {
+    address = new URL(name, location.href);
+  } catch (error) {
+    throw new Error('it is not a web address');
+  }
+  if (address.origin !== location.origin) throw new Error("it is not on this page's site");
+  const response = await fetch(address);
+  if (!response.ok) throw new Error('HTTP ' + response.status);
+  return readBody(response, {limit: kScriptMaxBytes});
+}
+
+// A name as long as the address allows would make the message as long: its start is enough.
+const shortName = (name) => (name.length > 80 ? name.slice(0, 80) + '…' : name);
+
 if (script) {
   Module.preRun.push(() => {
     addRunDependency('script');
-    fetch(script).then((response) => {
-      if (!response.ok) throw new Error('HTTP ' + response.status);
-      return response.text();
-    }).then((text) => {
-      FS.writeFile('/tmp/page-script.txt', text);
+    fetchScript(script).then((bytes) => {
+      FS.writeFile('/tmp/page-script.txt', bytes);
       Module.arguments.push('--script', '/tmp/page-script.txt');
       for (const name of ['trace-material', 'trace-watch']) {
         for (const value of params.getAll(name)) Module.arguments.push('--' + name, value);
       }
+      scripted = true;
     }, (error) => {
-      fail('cannot read the script ' + script + ': ' + error.message);
+      notice('script', 'The script ' + shortName(script) + ' was not played: ' + error.message);
     }).finally(() => removeRunDependency('script'));
   });
 }

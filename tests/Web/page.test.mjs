@@ -359,6 +359,92 @@ describe(`the page on a phone (${engine})`, kSuiteTimeout, () => {
     await page.close();
   });
 
+  // A browser that refuses to write: at once (a private window) or by aborting the write and
+  // never answering (a full quota). The toy plays on with its settings in memory, and says
+  // once, in the page, that they will not be kept.
+  const refusals = [
+    {how: 'the write is refused at once', initScript: () => {
+      IDBObjectStore.prototype.put = () => {
+        throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+      };
+    }},
+    {how: 'the write aborts and never answers', initScript: () => {
+      IDBObjectStore.prototype.put = function() {
+        try { this.transaction.abort(); } catch (error) { /* aborted already */ }
+        return {};
+      };
+    }},
+  ];
+  for (const {how, initScript} of refusals) {
+    test(`a storage that refuses to write (${how}): the toy plays, the page says so once`,
+         kTestTimeout, async () => {
+      const {page, lines} = await openHarnessPage(browser, `${origin}/`, {initScripts: [initScript]});
+      const touch = await fingers(page);
+      let s = await frameAndPixels(page);
+      await touch.tap(centreOf(itemOf(s, '/Canvas/SettingsButton', 'image')));
+      s = await frameWhen(page, (x) => itemOf(x, '/Canvas/Settings/Panel'), 'the settings');
+      await touch.tap(centreOf(itemOf(s, '/Canvas/Settings/Panel/SkyNight')));
+      await frameWhen(page, (x) => itemOf(x, '/BackCanvas/Background').sprite === 'Image/background/sky.night',
+                      'the night sky');
+      await page.waitForFunction(() => window.riseeyePage.notices.length > 0, null, {timeout: 20000});
+      const shown = await page.evaluate(() => {
+        const line = document.getElementById('notice');
+        return {text: line.textContent, visible: !line.hidden && line.getClientRects().length > 0,
+                role: line.getAttribute('role')};
+      });
+      assert.deepEqual(shown, {text: 'Your settings will not be kept in this browser', visible: true,
+                               role: 'status'});
+      // More changes meet the same refusal, and are not said again.
+      await touch.tap(centreOf(itemOf(s, '/Canvas/Settings/Panel/Bg2')));
+      await frameWhen(page, (x) => itemOf(x, '/BackCanvas/Background').sprite === 'Image/background/bg2',
+                      'the second picture');
+      await page.waitForFunction(() => Module.riseeyeStorage.failures >= 2, null, {timeout: 30000});
+      assert.deepEqual(await page.evaluate(() => window.riseeyePage.notices),
+                       ['Your settings will not be kept in this browser']);
+      const said = lines.filter((l) => l.includes('will not be kept'));
+      assert.equal(said.length, 1, lines.join('\n'));
+      assert.match(said[0], /^warning: riseeye: Your settings will not be kept in this browser \(the browser refused to write them: .+\)$/);
+      assert.deepEqual(lines.filter((l) => l.startsWith('pageerror')), []);
+      await page.close();
+    });
+  }
+
+  // The script option is the page's address, which any link can write: a script the page
+  // cannot play is said once, in the page, and the toy starts as it does without one.
+  const refusedScripts = () => [
+    {name: 'a script over 4 MiB', script: '/test/huge.txt', why: /it is larger than 4194304 bytes$/},
+    {name: "another site's script", script: `http://localhost:${new URL(origin).port}/test/fine.txt`,
+     why: /it is not on this page's site$/},
+    {name: 'a missing script', script: '/test/none.txt', why: /HTTP 404$/},
+    {name: 'an address that is not one', script: 'http://[', why: /it is not a web address$/},
+    // Within what the test's server takes in a request's first line.
+    {name: 'a name of 10,000 characters', script: '/test/' + 'x'.repeat(10000), why: /HTTP 404$/},
+  ];
+  test('a script the page cannot play: one line in the page says why, the toy plays',
+       kTestTimeout, async (t) => {
+    writeFileSync(path.join(scratch, 'huge.txt'), 'frames 1\n'.repeat(500000));
+    writeFileSync(path.join(scratch, 'fine.txt'), 'frames 1\n');
+    for (const {name, script, why} of refusedScripts()) {
+      t.diagnostic(name);
+      const {page, lines} = await openHarnessPage(
+          browser, `${origin}/?script=${encodeURIComponent(script)}`);
+      const state = await page.evaluate(() => window.riseeyePage);
+      assert.equal(state.state, 'running', name);
+      assert.equal(state.notices.length, 1, `${name}: ${JSON.stringify(state.notices)}`);
+      const [said] = state.notices;
+      assert.match(said, /^The script .+ was not played: /, name);
+      assert.match(said, why, name);
+      assert.ok(said.length < 200, `${name}: a message of ${said.length} characters`);
+      assert.equal(await page.evaluate(() => document.getElementById('notice').textContent), said);
+      assert.equal(lines.filter((l) => l.includes('was not played')).length, 1, lines.join('\n'));
+      // The toy itself, drawn.
+      const s = await frameAndPixels(page);
+      assert.ok(itemOf(s, '/Canvas/OpenDevice', 'image'), name);
+      assert.deepEqual(lines.filter((l) => l.startsWith('pageerror')), [], name);
+      await page.close();
+    }
+  });
+
   test('the volume and the background survive a reload and a killed browser', kTestTimeout,
        async (t) => {
     const profile = mkdtempSync(path.join(scratch, 'profile-'));

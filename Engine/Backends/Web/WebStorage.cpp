@@ -47,21 +47,33 @@ EM_JS(void, riseeye_flush_persistent, (), {
     state.again = true;
     return;
   }
+  // A write the browser refuses fails at once (a private window), or its transaction aborts
+  // and the write never answers (a full quota, as emscripten's IDBFS leaves an abort unheard):
+  // after 10 s it counts as refused, and the next change is written again. Either is said once:
+  // the next change fails the same way, and the toy plays on with its settings in memory.
+  var refused = function(why) {
+    if (state.failures++ === 0 && Module.riseeyePageEvent)
+      Module.riseeyePageEvent('storage', 'the browser refused to write them: ' + why);
+  };
   var write = function() {
     state.busy = true;
-    FS.syncfs(false, function(err) {
+    var answered = false;
+    var waited = setTimeout(function() { end('no answer in 10 s'); }, 10000);
+    var end = function(err) {
+      if (answered) return;
+      answered = true;
+      clearTimeout(waited);
       state.busy = false;
-      if (err) {
-        state.failures++;
-        console.warn('riseeye: the settings could not be written to the browser: ' + err);
-      } else {
+      if (err)
+        refused(err);
+      else
         state.flushes++;
-      }
       if (state.again) {
         state.again = false;
         write();
       }
-    });
+    };
+    FS.syncfs(false, function(err) { end(err); });
   };
   write();
 });

@@ -5,7 +5,8 @@
 // while one is running runs once more after it, so the last state always lands.
 //
 // Limitations: emscripten only. A browser that refuses storage (a private window, a full
-// disk) leaves the folder in memory only, with one warning on the console.
+// disk, a quota) leaves the folder in memory only, and the page says once that the settings
+// will not be kept.
 #include <string>
 
 namespace eng {
