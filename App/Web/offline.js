@@ -1,7 +1,7 @@
 // The page's side of offline play (the worker is sw.js).
 //
-// The worker is registered once the first frame is drawn, so that its download of the whole
-// build never holds up the first screen. A page knows the build it was loaded from (the
+// The worker is registered once the first frame is drawn, and fills its copy of the build only
+// while the page says it is idle, so that its download never holds up the page. A page knows the build it was loaded from (the
 // version below, written by the build): when a worker that serves another build takes the
 // page over (a newer build taking over while this page was open), the page loads itself
 // again, since the files it has yet to fetch (sounds, videos) would be the other build's.
@@ -26,8 +26,28 @@ if (workers) {
   });
 }
 
+// While the worker fills the offline copy, the page tells it, every half second, when it is
+// idle: nothing of the page's own work waits on the worker's downloads then. `busy()` (given by
+// the page) says when it is not: a video playing, a touch just made.
+const kIdleEveryMs = 500;
+function tellIdle(registration, busy) {
+  let ticking = false;
+  const tick = () => {
+    const filling = registration.installing;
+    ticking = !!filling;
+    if (!filling) return;
+    if (!busy()) filling.postMessage({riseeyeIdle: 1});
+    setTimeout(() => {
+      if (window.requestIdleCallback) requestIdleCallback(tick, {timeout: kIdleEveryMs});
+      else tick();
+    }, kIdleEveryMs);
+  };
+  tick();
+  registration.addEventListener('updatefound', () => { if (!ticking) tick(); });
+}
+
 let started = false;
-function start() {
+function start({busy = () => false} = {}) {
   if (started) return;
   started = true;
   if (!workers) {
@@ -40,6 +60,7 @@ function start() {
   workers.register('sw.js').then((registration) => {
     const waiting = registration.waiting;
     if (waiting && kVersion) waiting.postMessage({riseeyeTakeOver: kVersion});
+    tellIdle(registration, busy);
   }).catch((error) => {
     sayOnce('register', 'no offline play: ' + error.message);
   });

@@ -3,8 +3,9 @@
 // app's own scripts (riseeye.data.js, riseeye.js) are loaded only once these have run, so the
 // audio context and its unlock are in place before the app loads, and the media's hold on
 // the app's start is there before it can start (index.html preloads all of them at once).
+import {wasmArrived, wasmModule} from './early.js';
 import {audio, notifyChanges} from './audio.js';
-import {firstScreen, media, onFirstScreenProgress} from './media.js';
+import {listedReady, media, onFirstScreenProgress, scriptedStart} from './media.js';
 import {mirror} from './mirror.js';
 import {offline} from './offline.js';
 import {video} from './video.js';
@@ -85,29 +86,40 @@ async function readBody(response, {limit = Infinity, onPart = () => {}} = {}) {
   return bytes;
 }
 
-// The wasm, read with its progress counted, then compiled.
+// The wasm, compiled as it arrived (early.js), instantiated for the app's runtime.
+wasmArrived.onProgress = () => {
+  arrived.wasm = [wasmArrived.done, wasmArrived.total];
+  update();
+};
 function instantiateWasm(imports, ready) {
-  fetch('riseeye.wasm').then((response) => {
-    if (!response.ok) throw new Error('HTTP ' + response.status);
-    arrived.wasm = [0, Number(response.headers.get('Content-Length')) || 0];
-    return readBody(response, {onPart(size) {
-      arrived.wasm[0] += size;
-      update();
-    }});
-  }).then((bytes) => WebAssembly.instantiate(bytes, imports))
-    .then((result) => ready(result.instance, result.module),
-          (error) => fail('cannot load riseeye.wasm: ' + error.message));
+  wasmModule.then((module) => WebAssembly.instantiate(module, imports).then(
+      (instance) => ready(instance, module)))
+      .catch((error) => fail('cannot load riseeye.wasm: ' + error.message));
   return {};
+}
+
+// The page is busy while a video plays and for a moment after each touch or key (the press's
+// sounds, figure and lights): the offline copy waits for it then.
+const kBusyAfterInputMs = 3000;
+let lastInput = -Infinity;
+for (const name of ['pointerdown', 'touchstart', 'keydown']) {
+  document.addEventListener(name, () => { lastInput = performance.now(); }, {capture: true, passive: true});
+}
+function pageBusy() {
+  const element = video.element();
+  return (element && !element.paused) || performance.now() - lastInput < kBusyAfterInputMs;
 }
 
 function pageEvent(what, detail) {
   if (what === 'first-frame') {
     page.firstFrameMs = performance.now();
+    // The next animation frame is the one after the browser presented the first drawing.
+    requestAnimationFrame(() => performance.mark('riseeye-first-frame'));
     page.state = 'running';
     loading.className = 'gone';
     // A scripted page leaves the offline copy alone, as it leaves the saved settings.
-    if (!scripted) offline.start();
-    // The other sounds and the videos, in the background.
+    if (!scripted) offline.start({busy: pageBusy});
+    // The first screen's sounds, then the pictures, sounds and videos of later screens.
     media.background();
   } else if (what === 'failed') {
     loading.className = '';
@@ -141,16 +153,23 @@ const Module = window.Module = {
   riseeyePageEvent: pageEvent,
 };
 
-onFirstScreenProgress((done, total) => {
-  arrived.media = [done, total];
-  update();
+// A picture of a later screen is put where the app reads it when it arrives.
+media.placePictures((file, bytes) => {
+  FS.mkdirTree(file.slice(0, file.lastIndexOf('/')));
+  FS.writeFile(file, bytes);
 });
-// The app starts once the first screen's files are in hand (or given up on).
+// The app starts once the media list is in, so that what it asks for is found. A scripted
+// page waits for the first screen's sounds and every picture too, and counts them on its bar.
 Module.preRun.push(() => {
-  if (media.progress().firstReady) return;
   addRunDependency('riseeye-media');
-  firstScreen.then(() => removeRunDependency('riseeye-media'));
+  (script ? scriptedStart() : listedReady).then(() => removeRunDependency('riseeye-media'));
 });
+if (script) {
+  onFirstScreenProgress((done, total) => {
+    arrived.media = [done, total];
+    update();
+  });
+}
 
 // The script option: fetched before main runs and handed to it as a file. It comes from the
 // page's address, which anyone can write into a link: only a script of the page's own site is

@@ -11,12 +11,17 @@
       Deflates the pixel data of every PNG under DIR again at zlib's best level, pixels and
       filters unchanged: the generator's encoder writes them about a third larger.
 
-  stage.py media --resources DIR --order FILE --site DIR
-      Copies the page's sounds and videos (the content generator's web.json) into
-      SITE/media/ and writes SITE/media.json: for each file the app names, the URL the page
-      serves it at, its size, the seconds of lead-in a decoder puts before its first sample
-      and its length, in the order the page fetches them (FILE), the first group before
-      the first frame.
+  stage.py late --resources DIR --order FILE --out DIR
+      Moves the pictures that FILE names after its first-frame line (the figures and the
+      cards: what only later screens draw) out of the staged resources DIR into OUT, keeping
+      their paths, so that the package holds only what the first screen draws.
+
+  stage.py media --resources DIR --order FILE --site DIR [--pictures DIR]
+      Copies the page's sounds and videos (the content generator's web.json) and the
+      pictures moved out of the package (DIR, from `late`) into SITE/media/ and writes
+      SITE/media.json: for each file the app names, the URL the page serves it at, its size,
+      the seconds of lead-in a decoder puts before its first sample and its length, in the
+      order the page fetches them (FILE), the first group at the first frame.
 
 Prints one line saying what went wrong and exits 1 when it cannot do its work.
 """
@@ -160,6 +165,31 @@ def rank(path, rules):
     return None
 
 
+def pictures_under(folder):
+    """(resource path without its extension, file relative to the folder) of each PNG."""
+    found = []
+    for root, _, names in os.walk(folder):
+        for name in names:
+            if name.endswith('.png'):
+                relative = os.path.relpath(os.path.join(root, name), folder).replace(os.sep, '/')
+                found.append((relative[:-len('.png')], relative))
+    return sorted(found)
+
+
+def late(args):
+    first, later = order_rules(args.order)
+    moved = 0
+    for path, relative in pictures_under(args.resources):
+        if rank(path, first) is not None or rank(path, later) is None:
+            continue
+        target = os.path.join(args.out, relative)
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        shutil.move(os.path.join(args.resources, relative), target)
+        moved += 1
+    if moved == 0:
+        fail(f'{args.order} names no picture of {args.resources} after its first-frame line')
+
+
 def media(args):
     try:
         with open(os.path.join(args.resources, 'web.json'), encoding='utf-8') as f:
@@ -183,6 +213,10 @@ def media(args):
         else:  # unnamed: sounds before videos
             key = (2, 0 if path.startswith('Audio/') else 1)
         entries.append((key, path, e))
+    for path, relative in pictures_under(args.pictures) if args.pictures else []:
+        at_later = rank(path, later)
+        entries.append(((1, at_later if at_later is not None else len(later)), path,
+                        {'file': relative, 'web': relative, 'source': args.pictures}))
     entries.sort(key=lambda item: (item[0], item[1]))
     out = os.path.join(args.site, 'media')
     shutil.rmtree(out, ignore_errors=True)
@@ -190,7 +224,7 @@ def media(args):
     for key, path, e in entries:
         target = os.path.join(out, e['web'])
         os.makedirs(os.path.dirname(target), exist_ok=True)
-        shutil.copyfile(os.path.join(args.resources, e['web']), target)
+        shutil.copyfile(os.path.join(e.get('source', args.resources), e['web']), target)
         files.append({'file': APP_PREFIX + e['file'], 'url': 'media/' + e['web'],
                       'bytes': os.path.getsize(target), 'lead': e.get('lead', 0),
                       'length': e.get('length', 0), 'first': key[0] == 0})
@@ -212,8 +246,13 @@ def main():
     m.add_argument('--resources', required=True)
     m.add_argument('--order', required=True)
     m.add_argument('--site', required=True)
+    m.add_argument('--pictures')
+    late_parser = commands.add_parser('late')
+    late_parser.add_argument('--resources', required=True)
+    late_parser.add_argument('--order', required=True)
+    late_parser.add_argument('--out', required=True)
     args = parser.parse_args()
-    {'fonts': fonts, 'pictures': pictures, 'media': media}[args.command](args)
+    {'fonts': fonts, 'pictures': pictures, 'late': late, 'media': media}[args.command](args)
 
 
 if __name__ == '__main__':

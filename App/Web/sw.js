@@ -1,20 +1,26 @@
 // The page's service worker: the toy plays with no network once it has been opened.
 //
-// Each build of the site is kept whole in a cache of its own, named by the build's version
-// (a hash over every file of the folder, written below by the build with the list of files
-// and the hash of each). Every file is answered from that cache first, then the network.
+// What it keeps is keyed by each file's content: one cache holds every kept file under its
+// SHA-256 (the build's list of files with the hash of each is written below by the build),
+// and a build is kept whole once every hash of its list is there, which a record of the build
+// says. Every file of the build is answered from there first, then the network.
 //
-// A new build is installed whole before it takes over: each of its files is fetched (or,
-// when its content did not change, copied from the build before) and checked against its
-// hash, so a server in the middle of an update, or a stale copy from the browser's HTTP
-// cache, can never put the files of two builds in one cache; one bad file and the new build
-// is not kept (the page says so once), and the old one goes on serving. The new build takes
-// over at the next visit (the next time a page is opened): the old worker answers that page
-// and every file it asks for from the new build's cache, and once the page has started it
-// makes the new worker active, which deletes the old caches. A page of the old build still
-// open elsewhere is told which build the new worker serves once it has taken the page over,
-// and reloads itself (offline.js), so no page goes on with the wasm of one build and the media of
-// another.
+// Filling it never slows the page: it begins only once the page has drawn its first frame
+// (the page registers the worker then), and it fetches a few files at a time, at low priority,
+// only while a page says it is idle (no video playing, no touch just made) and pauses while
+// none does. An update fetches only the files whose hash is new: an unchanged file is already
+// there under its hash, so nothing of the old build is read or hashed again. Each fetched file
+// is checked against its hash before it is kept, so a server in the middle of an update, or a
+// stale copy from the browser's HTTP cache, can never put another build's file under this
+// build's hash; one bad file and the new build is not kept (the page says so once), and the
+// old one goes on serving. What was fetched and checked stays for the next try.
+//
+// The new build takes over at the next visit (the next time a page is opened): the old worker
+// answers that page and every file it asks for by the new build's list, and once the page has
+// started it makes the new worker active, which forgets the old builds and every file no kept
+// build lists. A page of the old build still open elsewhere is told which build the new
+// worker serves once it has taken the page over, and reloads itself (offline.js), so no page
+// goes on with the wasm of one build and the media of another.
 //
 // Media elements ask for byte ranges; those are answered from the cache with 206 and the
 // slice asked for.
@@ -25,11 +31,14 @@
 const kBuild = {"version": "", "files": []};
 
 const kPrefix = 'riseeye ' + self.registration.scope + ' ';
-const kCache = kPrefix + kBuild.version;
+const kFiles = kPrefix + 'files';    // every kept file, under its hash
+const kBuilds = kPrefix + 'builds';  // a record of each build kept whole: its list
 const kScope = new URL(self.registration.scope);
 const kHashes = new Map(kBuild.files.map((f) => [f.path, f.sha256]));
-// Downloads at once while installing: a phone's connection is not served faster by more.
-const kParallel = 4;
+// Downloads at once while filling, each only while a page is idle.
+const kParallel = 2;
+// How long a page's word that it is idle holds.
+const kIdleMs = 1500;
 
 // The site's path of a URL (the page itself for the folder's own address), or null outside
 // the site or for an address that does not decode.
@@ -62,15 +71,34 @@ async function tellPages(message, {uncontrolled = true} = {}) {
   for (const page of pages) page.postMessage({riseeyeOffline: message});
 }
 
-// The file's content from an older build's cache, when it is the same content.
-async function unchangedCopy(path, hash, oldCaches) {
-  for (const cache of oldCaches) {
-    const response = await cache.match(urlOf(path));
-    if (!response) continue;
-    const body = await response.clone().arrayBuffer();
-    if (await sha256(body) === hash) return response;
-  }
-  return null;
+// Where a file's content is kept: its hash, with its name's extension for its type's sake.
+function keyOf(path, hash) {
+  const dot = path.lastIndexOf('.');
+  const extension = dot > path.lastIndexOf('/') ? path.slice(dot) : '';
+  return new URL(`__riseeye-files/${hash}${extension}`, kScope).href;
+}
+
+function recordOf(version) {
+  return new URL(`__riseeye-builds/${encodeURIComponent(version)}`, kScope).href;
+}
+
+// The list of a build kept whole ({path: hash}), or null.
+const lists = new Map([[kBuild.version, kHashes]]);
+async function listOf(version) {
+  if (lists.has(version)) return lists.get(version);
+  const record = await (await caches.open(kBuilds)).match(recordOf(version));
+  if (!record) return null;
+  const list = new Map(Object.entries(await record.json()));
+  lists.set(version, list);
+  return list;
+}
+
+// A page said it is idle (no video playing, no touch just now): the fill goes on until then.
+let idleUntil = 0;
+let idleWaiters = [];
+function idle() {
+  if (Date.now() < idleUntil) return Promise.resolve();
+  return new Promise((resolve) => idleWaiters.push(resolve));
 }
 
 // The file fetched and checked: the browser's HTTP cache may answer first; a copy that is not
@@ -81,7 +109,7 @@ async function fetchChecked(path, hash) {
   for (const cache of ['default', 'reload']) {
     let response;
     try {
-      response = await fetch(url, {cache});
+      response = await fetch(url, {cache, priority: 'low'});
     } catch (error) {
       throw new Error(`${path}: ${error.message}`);
     }
@@ -104,43 +132,56 @@ async function fetchChecked(path, hash) {
 
 async function install() {
   if (!kBuild.version || kBuild.files.length === 0) throw new Error('the build wrote no list of files');
-  const names = (await caches.keys()).filter((name) => name.startsWith(kPrefix) && name !== kCache);
-  const oldCaches = await Promise.all(names.map((name) => caches.open(name)));
-  // A cache left half-filled by an install that stopped is filled up, not started over.
-  const cache = await caches.open(kCache);
+  const files = await caches.open(kFiles);
   const queue = kBuild.files.slice();
   const worker = async () => {
     for (let file = queue.shift(); file; file = queue.shift()) {
-      const url = urlOf(file.path);
-      if (await cache.match(url)) continue;
-      const response = await unchangedCopy(file.path, file.sha256, oldCaches) ||
-                       await fetchChecked(file.path, file.sha256);
-      await cache.put(url, response);
+      const key = keyOf(file.path, file.sha256);
+      if (await files.match(key)) continue;
+      await idle();
+      await files.put(key, await fetchChecked(file.path, file.sha256));
     }
   };
   try {
     await Promise.all(Array.from({length: kParallel}, worker));
   } catch (error) {
-    await caches.delete(kCache);
     // Said by the pages (one line each), not here as well.
     await tellPages({failed: `the new version of the toy was not kept for offline play: ${error.message}`});
     throw error;
   }
+  const list = Object.fromEntries(kBuild.files.map((f) => [f.path, f.sha256]));
+  await (await caches.open(kBuilds)).put(recordOf(kBuild.version), new Response(JSON.stringify(list),
+      {headers: {'Content-Type': 'application/json'}}));
 }
 
 self.addEventListener('install', (event) => event.waitUntil(install()));
 
-self.addEventListener('activate', (event) => event.waitUntil((async () => {
+// This build's record and files stay; every other build, and every file no longer listed, go
+// (and the caches of the worker before files were kept by their hash).
+async function forgetOthers() {
   for (const name of await caches.keys()) {
-    if (name.startsWith(kPrefix) && name !== kCache) await caches.delete(name);
+    if (name.startsWith(kPrefix) && name !== kFiles && name !== kBuilds) await caches.delete(name);
   }
+  const builds = await caches.open(kBuilds);
+  for (const request of await builds.keys()) {
+    if (request.url !== recordOf(kBuild.version)) await builds.delete(request);
+  }
+  const kept = new Set(kBuild.files.map((f) => keyOf(f.path, f.sha256)));
+  const files = await caches.open(kFiles);
+  for (const request of await files.keys()) {
+    if (!kept.has(request.url)) await files.delete(request);
+  }
+}
+
+self.addEventListener('activate', (event) => event.waitUntil((async () => {
+  await forgetOthers();
   // The first visit's page too: what it fetches later comes from this build's cache.
   await self.clients.claim();
   // A page of another build, still open, loads itself again (offline.js).
   await tellPages({serving: kBuild.version}, {uncontrolled: false});
 })()));
 
-// The pages this worker answers from a newer build's cache (by client id): those it handed
+// The pages this worker answers by a newer build's list (by client id): those it handed
 // over at their navigation. Every other page gets this worker's own build.
 const handedOver = new Map();
 
@@ -150,6 +191,10 @@ self.addEventListener('message', (event) => {
   const data = event.data;
   if (data === 'riseeye-version' && event.ports[0]) event.ports[0].postMessage(kBuild.version);
   if (data && data.riseeyeTakeOver && data.riseeyeTakeOver === kBuild.version) self.skipWaiting();
+  if (data && data.riseeyeIdle) {
+    idleUntil = Date.now() + kIdleMs;
+    for (const wake of idleWaiters.splice(0)) wake();
+  }
 });
 
 // The version a worker serves, or '' if it does not say within a moment.
@@ -163,15 +208,15 @@ function versionOf(worker) {
 }
 
 // A new build installed whole and waiting: the page this navigation opens, and every file it
-// asks for, is answered from its cache (its name; this worker's own when there is none). The
+// asks for, is answered by its list (its version; this worker's own when it has none kept). The
 // new build's page asks its worker to take over once it has started (offline.js): until then
 // this worker serves it, since a page whose worker changes while it loads would fetch the
 // rest of its files past any worker.
 async function handOver(waiting, clientId) {
   const version = waiting ? await versionOf(waiting) : '';
-  if (!version || !clientId || !(await caches.has(kPrefix + version))) return kCache;
-  handedOver.set(clientId, kPrefix + version);
-  return kPrefix + version;
+  if (!version || !clientId || !(await listOf(version))) return kBuild.version;
+  handedOver.set(clientId, version);
+  return version;
 }
 
 // A range of the cached body as a media element asks for it ("bytes=start-end", one range).
@@ -199,13 +244,14 @@ async function rangeOf(response, header) {
 
 async function answer(event, path) {
   const request = event.request;
-  const name = request.mode === 'navigate'
-                   ? await handOver(self.registration.waiting, event.resultingClientId)
-                   : handedOver.get(event.clientId) || kCache;
-  const cache = await caches.open(name);
-  // Found by its path: a page's address may carry options (index.html?script=...), and a
-  // browser may encode a name otherwise than the build's list.
-  const cached = await cache.match(urlOf(path));
+  const version = request.mode === 'navigate'
+                      ? await handOver(self.registration.waiting, event.resultingClientId)
+                      : handedOver.get(event.clientId) || kBuild.version;
+  // Found by its path in the build's list: a page's address may carry options
+  // (index.html?script=...), and a browser may encode a name otherwise than the list.
+  const list = await listOf(version);
+  const hash = list && list.get(path);
+  const cached = hash && await (await caches.open(kFiles)).match(keyOf(path, hash));
   if (!cached) return fetch(request);
   const range = request.headers.get('Range');
   return range ? rangeOf(cached, range) : cached;

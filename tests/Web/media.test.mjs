@@ -10,7 +10,8 @@ import path from 'node:path';
 import {after, before, describe, test} from 'node:test';
 import {fileURLToPath} from 'node:url';
 
-import {enginesToTest, kBlankPath, serve, startBrowser, waitForState} from './harness.mjs';
+import {can, centreOf, enginesToTest, fingers, frameWhen, kBlankPath, kCannot, matchPicture,
+        openPhonePage, openTheDevice, serve, startBrowser, waitForState} from './harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const repo = path.resolve(here, '../..');
@@ -78,10 +79,10 @@ describe(`the page's sounds and videos (${engine})`, kSuiteTimeout, () => {
   before(async () => { browser = await startBrowser(engine); }, kTestTimeout);
   after(async () => { await browser?.close(); });
 
-  test('the first screen\'s sounds come before the first frame, the rest after it, each once',
+  test('nothing of media.json holds up the first frame; the first group comes at it, the rest after, each once',
        kTestTimeout, async () => {
-    // The first screen's sounds come slowly, as on a phone's network: the first frame must
-    // wait for them all the same.
+    // The first screen's sounds come slowly, as on a phone's network: the first frame does
+    // not wait for them.
     const firstUrls = new Set(list.filter((entry) => entry.first).map((entry) => entry.url));
     const {page, requests} = await openCounted(browser, {
       route: async (url) => {
@@ -99,25 +100,31 @@ describe(`the page's sounds and videos (${engine})`, kSuiteTimeout, () => {
                                   ['Audio/BGM/HeroMarch.wav', false], ['Video/Kaelo.webm', false]]) {
       assert.equal(byFile.get(app(file))?.first, wanted, file);
     }
+    // The figures and the cards are left out of the package: every one of them, by the host
+    // build's index, is a file of media.json.
+    const indexed = JSON.parse(readFileSync(path.join(hostResources, 'index.json'), 'utf8'));
+    const later = indexed.resources.filter((r) => r.kind === 'sprite' && /^Image\/(Figure|Card)\//.test(r.path));
+    assert.ok(later.length > 0);
+    for (const r of later) assert.equal(byFile.get(app(r.file))?.first, false, r.path);
+
+    // Before the first frame, only what the scene itself asked for as it started, all of it
+    // of the first group (the voice lines it loads).
     const fetches = await page.evaluate(() => window.riseeyeFetches);
     const beforeFirstFrame = fetches.filter((f) => f.state === 'loading' && /^media\//.test(f.url))
-                                 .map((f) => f.url).sort();
-    assert.deepEqual(beforeFirstFrame, first.map((entry) => entry.url).sort());
-
-    // Every one of them was in before the first frame was drawn.
-    const late = await page.evaluate((urls) => {
+                                 .map((f) => f.url);
+    assert.deepEqual(beforeFirstFrame.filter((url) => !firstUrls.has(url)), []);
+    const arrivedBefore = await page.evaluate((urls) => {
       const firstFrame = window.riseeyePage.firstFrameMs;
       return urls.filter((url) => {
         const timing = performance.getEntriesByName(new URL(url, location.href).href)[0];
-        return !timing || timing.responseEnd > firstFrame;
+        return timing && timing.responseEnd <= firstFrame;
       });
     }, first.map((entry) => entry.url));
-    assert.deepEqual(late, []);
+    assert.deepEqual(arrivedBefore, [], 'the first frame waited for a sound');
 
     // Shortly after it, every sound is in hand (the videos follow).
     const sounds = list.filter((entry) => /\.mp3$/.test(entry.url));
     // Every sound the content has (423 today), by the host build's index.
-    const indexed = JSON.parse(readFileSync(path.join(hostResources, 'index.json'), 'utf8'));
     assert.equal(sounds.length, indexed.resources.filter((r) => r.kind === 'audio').length);
     await page.waitForFunction((urls) => urls.every(
         (url) => performance.getEntriesByName(new URL(url, location.href).href)[0]?.responseEnd > 0),
@@ -127,12 +134,16 @@ describe(`the page's sounds and videos (${engine})`, kSuiteTimeout, () => {
       return p.inHand === p.files;
     }, null, {timeout: 60000});
 
-    // Background fetches go in the list's order: sounds before videos.
+    // Background fetches go in the list's order: the figures' pictures before the other
+    // forms' sounds, sounds before videos.
     const order = (await page.evaluate(() => window.riseeyeFetches))
                       .filter((f) => /^media\//.test(f.url)).map((f) => f.url);
     const lastSound = Math.max(...order.map((url, i) => (/\.mp3$/.test(url) ? i : -1)));
     const firstVideo = order.findIndex((url) => /\.mp4$/.test(url));
     assert.ok(lastSound < firstVideo, 'a video was fetched before every sound was');
+    const lastFigure = Math.max(...order.map((url, i) => (/^media\/Image\/Figure\//.test(url) ? i : -1)));
+    assert.ok(lastFigure < order.indexOf('media/Audio/Trans/Kaelored.mp3'),
+              'a later form\'s sound was fetched before the figures were');
 
     // Asked for again, nothing is fetched twice.
     const again = [app('Audio/Trans/Kaelo.wav'), app('Audio/BGM/HeroMarch.wav'), app('Video/Kaelo.webm')];
@@ -147,6 +158,59 @@ describe(`the page's sounds and videos (${engine})`, kSuiteTimeout, () => {
         sounds.map((entry) => entry.file));
     assert.deepEqual(sizes, sounds.map((entry) => entry.bytes));
     await page.close();
+  });
+
+  // The page's background fetches (those it makes at low priority) never arrive: whatever a
+  // press needs that the first frame did not must come ahead of them.
+  test('a press before the later pictures arrive plays its sound and shows its figure',
+       {...kTestTimeout, skip: !can(engine, 'touchedSound') && kCannot[engine].touchedSound},
+       async () => {
+    served.route = null;
+    const {page} = await openPhonePage(browser, `${origin}/`, {serviceWorkers: 'block', initScripts: [() => {
+      window.riseeyeHeld = [];
+      const original = window.fetch;
+      window.fetch = function (resource, init, ...rest) {
+        if (init && init.priority === 'low') {
+          window.riseeyeHeld.push(String(resource));
+          return new Promise(() => {});
+        }
+        return original.call(this, resource, init, ...rest);
+      };
+    }]});
+    try {
+      const touch = await fingers(page);
+      const button = await openTheDevice(page, touch);
+      await page.evaluate(() => {
+        const sounds = window.riseeyeAudio;
+        const start = sounds.start;
+        window.riseeyeStarted = [];
+        sounds.start = (...args) => {
+          window.riseeyeStarted.push(args[1]);
+          return start(...args);
+        };
+      });
+      await touch.tap(button);
+      const figureOf = (s) => s.items.find((item) => item.kind === 'sprite' &&
+                                                     /^\/World\/Device\/CharPos\/[^/]+$/.test(item.object));
+      const snapshot = await frameWhen(page, (s) => figureOf(s)?.color[3] >= 0.999 &&
+                                                    figureOf(s).mask === 'none' &&
+                                                    !s.items.some((item) => item.object.endsWith('/Shine')),
+                                       'the whole figure', 15000);
+      const figure = figureOf(snapshot);
+      assert.match(figure.sprite, /^Image\/Figure\//);
+      const drawn = await matchPicture(page, snapshot, figure.object, `/media/${figure.sprite}.png`);
+      assert.ok(drawn.compared >= 30, JSON.stringify(drawn));
+      assert.ok(drawn.matched / drawn.compared >= 0.95, `figure: ${JSON.stringify(drawn)}`);
+      const started = await page.evaluate(() => window.riseeyeStarted);
+      assert.ok(started.some((file) => /\/Audio\/Trans\/Kaelo\.(wav|mp3)$/.test(file)), started.join(', '));
+      // The background did stall: its first fetches, the first form's figure among them,
+      // never came; the press fetched the figure again ahead of them.
+      const held = await page.evaluate(() => window.riseeyeHeld);
+      assert.ok(held.includes(`media/${figure.sprite}.png`), held.join(', '));
+      assert.ok(held.every((url) => /^media\/Image\/Figure\//.test(url)), held.join(', '));
+    } finally {
+      await page.close();
+    }
   });
 
   test('url and lead answer from media.json, for the app\'s file or the page\'s; a file the page lacks has neither', kTestTimeout,

@@ -51,6 +51,19 @@ async function controlled(page) {
                              null, {timeout: 150000});
 }
 
+// In the page: what the worker keeps (its caches by their last word, the build's record,
+// the hashes its files are kept under).
+async function keptOf(version) {
+  const names = (await caches.keys()).filter((name) => name.startsWith('riseeye '));
+  const named = (word) => names.find((name) => name.endsWith(' ' + word));
+  const record = named('builds') &&
+      await (await caches.open(named('builds'))).match(`__riseeye-builds/${encodeURIComponent(version)}`);
+  const files = named('files') ? await (await caches.open(named('files'))).keys() : [];
+  return {names: names.map((name) => name.slice(name.lastIndexOf(' ') + 1)).sort(),
+          record: record ? await record.json() : null,
+          hashes: files.map((k) => /__riseeye-files\/([0-9a-f]{64})/.exec(k.url)?.[1]).sort()};
+}
+
 async function openPage(context, url) {
   const page = await context.newPage();
   const lines = page.lines;
@@ -176,14 +189,10 @@ describe(`offline play (${engine})`, kSuiteTimeout, () => {
     try {
       const first = await openPage(context, `${origin}/`);
       await controlled(first.page);
-      const kept = await first.page.evaluate(async (version) => {
-        const names = await caches.keys();
-        const ours = names.find((name) => name.endsWith(' ' + version));
-        const keys = ours ? await (await caches.open(ours)).keys() : [];
-        return {names, paths: keys.map((k) => decodeURIComponent(new URL(k.url).pathname.slice(1))).sort()};
-      }, build.version);
-      assert.equal(kept.names.length, 1, JSON.stringify(kept.names));
-      assert.deepEqual(kept.paths, build.files.map((f) => f.path).sort());
+      const kept = await first.page.evaluate(keptOf, build.version);
+      assert.deepEqual(kept.names, ['builds', 'files']);
+      assert.deepEqual(kept.record, Object.fromEntries(build.files.map((f) => [f.path, f.sha256])));
+      assert.deepEqual(kept.hashes, [...new Set(build.files.map((f) => f.sha256))].sort());
       await first.page.close();
 
       server.closeAllConnections();
@@ -219,6 +228,36 @@ describe(`offline play (${engine})`, kSuiteTimeout, () => {
       }), video);
       assert.equal(played.what, 'played', `${video}: ${JSON.stringify(played)}`);
       assert.deepEqual(lines.filter((l) => l.startsWith('pageerror')), []);
+    } finally {
+      await context.close();
+      server.close();
+    }
+  });
+
+  // A page that is never idle (an input every half second, from before its first frame):
+  // the worker keeps nothing; once the page is left alone, it keeps the whole build.
+  test('the worker fills its copy only while the page is idle', kTestTimeout, async () => {
+    const build = listOf(site);
+    const {server, origin} = await serve({'/': site});
+    const context = await browser.newContext({initScripts: [() => {
+      window.riseeyeBusy = setInterval(() => document.dispatchEvent(new PointerEvent('pointerdown')), 500);
+    }]});
+    try {
+      const {page} = await openPage(context, `${origin}/`);
+      const filling = () => page.evaluate(async () => {
+        const registration = await navigator.serviceWorker.getRegistration();
+        const name = (await caches.keys()).find((n) => n.endsWith(' files'));
+        return {installing: !!registration?.installing,
+                kept: name ? (await (await caches.open(name)).keys()).length : 0};
+      });
+      await until(page, async () => !!(await navigator.serviceWorker.getRegistration())?.installing,
+                  'the worker registered', 20000);
+      await page.waitForTimeout(4000);
+      assert.deepEqual(await filling(), {installing: true, kept: 0}, 'kept while the page was busy');
+      await page.evaluate(() => clearInterval(window.riseeyeBusy));
+      await controlled(page);
+      const kept = await page.evaluate(keptOf, build.version);
+      assert.equal(kept.hashes.length, new Set(build.files.map((f) => f.sha256)).size);
     } finally {
       await context.close();
       server.close();
@@ -334,9 +373,16 @@ describe(`offline play (${engine})`, kSuiteTimeout, () => {
                                          window.riseeyePage?.state === 'running',
                                   builds.B.version, {timeout: 20000});
       assert.deepEqual(await ranOf(other), ran.B);
-      await until(page, async () => (await caches.keys()).length === 1, 'the old cache deleted');
-      assert.deepEqual(await page.evaluate(() => caches.keys()),
-                       [`riseeye ${origin}/ ${builds.B.version}`]);
+      // Only B's record is left, and only the files B lists.
+      const onlyB = {names: ['builds', 'files'],
+                     record: Object.fromEntries(builds.B.files.map((f) => [f.path, f.sha256])),
+                     hashes: [...new Set(builds.B.files.map((f) => f.sha256))].sort()};
+      const keptNow = () => page.evaluate(keptOf, builds.B.version);
+      const forgetBy = Date.now() + 20000;
+      while (JSON.stringify(await keptNow()) !== JSON.stringify(onlyB) && Date.now() < forgetBy) {
+        await page.waitForTimeout(200);
+      }
+      assert.deepEqual(await keptNow(), onlyB, 'the old build forgotten');
       assert.equal(await page.evaluate(async (url) => {
         const response = await fetch(url);
         return `${response.status} ${await response.text()}`;

@@ -4,7 +4,7 @@
 // (for the headless trace the page's trace is compared with).
 import assert from 'node:assert/strict';
 import {spawn} from 'node:child_process';
-import {mkdtempSync, rmSync, writeFileSync} from 'node:fs';
+import {existsSync, mkdtempSync, rmSync, writeFileSync} from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import {after, before, describe, test} from 'node:test';
@@ -44,6 +44,10 @@ after(async () => {
 
 
 // The figure's own picture (its cape and mask are parts of it).
+// Where the test reads a sprite's source picture: the package's staged files, or the page's
+// own copy of a picture only later screens draw (media/).
+const sourceOf = (sprite) => (existsSync(path.join(site, 'media', `${sprite}.png`))
+                                  ? `/media/${sprite}.png` : `/source/${sprite}.png`);
 const figureOf = (snapshot) => snapshot.items.find(
     (item) => /^\/World\/Device\/CharPos\/[^/]+$/.test(item.object) && item.kind === 'sprite');
 
@@ -86,7 +90,7 @@ describe(`the page on a phone (${engine})`, kSuiteTimeout, () => {
     assert.ok(device.matched / device.compared >= 0.95, `device: ${JSON.stringify(device)}`);
 
     const figure = figureOf(snapshot);
-    const drawn = await matchPicture(page, snapshot, figure.object, `/source/${figure.sprite}.png`);
+    const drawn = await matchPicture(page, snapshot, figure.object, sourceOf(figure.sprite));
     assert.ok(drawn.compared >= 30, JSON.stringify(drawn));
     assert.ok(drawn.matched / drawn.compared >= 0.95, `figure: ${JSON.stringify(drawn)}`);
 

@@ -45,6 +45,7 @@ const kinds = [
   ['first screen\'s sounds (MP3)', (f) => firstSounds.has(f)],
   ['other sounds (MP3)', (f) => /\.mp3$/.test(f) && !firstSounds.has(f)],
   ['videos (MP4)', (f) => /\.mp4$/.test(f)],
+  ['later screens\' pictures (PNG: figures, cards, partners, skills)', (f) => /^media\/Image\/.*\.png$/.test(f)],
   ['manifest and icons', (f) => /^(manifest\.webmanifest|icon-\d+\.png)$/.test(f)],
 ];
 const firstScreen = (f) => isCode(f) || f === 'riseeye.data' || f === 'media.json' ||

@@ -192,6 +192,7 @@ const GlRenderer::Texture* GlRenderer::PictureFor(const DrawItem& item, int64_t 
     std::string error;
     PictureEntry entry;
     if (!ReadPng(file, image, &error)) {
+      if (onItsWay_ && onItsWay_(file)) return nullptr;
       Log::Warning("picture not drawn: " + error);
     } else if (const size_t bytes = PictureBytes(image.width, image.height);
                !MakeRoomForPicture(bytes, frame)) {

@@ -37,6 +37,7 @@
 // state is set explicitly before each draw; nothing is assumed from the caller.
 // A steady frame (nothing new to load or rasterise) allocates nothing.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -71,6 +72,13 @@ class GlRenderer : public RenderDevice {
   static constexpr size_t kPictureBudgetBytes = 256u << 20;
   void SetPictureBudget(size_t bytes) { pictureBudget_ = bytes; }
   size_t pictureBytes() const { return pictureBytes_; }
+
+  // A picture whose file is not there yet may still be on its way (the page fetches what
+  // only later screens draw after its first frame): asked with the file's path when it cannot
+  // be read, true while it is coming. Such a picture is left out of the frames before it
+  // arrives and read at the first one after, instead of being given up on.
+  using PictureOnItsWay = std::function<bool(const std::string& file)>;
+  void SetPictureOnItsWay(PictureOnItsWay onItsWay) { onItsWay_ = std::move(onItsWay); }
 
   // Textures made or refreshed so far, for tests of the caches.
   int pictureUploads() const { return pictureUploads_; }
@@ -125,6 +133,7 @@ class GlRenderer : public RenderDevice {
   std::vector<float> vertices_;
   std::unordered_map<std::string, PictureEntry> pictures_;
   size_t pictureBudget_ = kPictureBudgetBytes;
+  PictureOnItsWay onItsWay_;
   size_t pictureBytes_ = 0;
   std::set<std::string> overBudget_;  // said once each
   std::unordered_map<const GameObject*, TextEntry> texts_;

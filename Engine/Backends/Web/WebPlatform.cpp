@@ -56,6 +56,13 @@ EM_JS(int, riseeye_prefers_reduced_motion, (), {
   return window.matchMedia && window.matchMedia('(prefers-reduced-motion: reduce)').matches ? 1 : 0;
 });
 
+// Whether the page is still fetching a picture (one only later screens draw, fetched after
+// the first frame); asking moves it to the front of the page's queue.
+EM_JS(int, riseeye_picture_on_its_way, (const char* file), {
+  var media = window.riseeyeMedia;
+  return media && media.pictureOnItsWay && media.pictureOnItsWay(UTF8ToString(file)) ? 1 : 0;
+});
+
 EM_JS(void, riseeye_vibrate, (int milliseconds), {
   try {
     if (typeof navigator.vibrate === 'function') navigator.vibrate(milliseconds);
@@ -184,6 +191,7 @@ WebPlatform::~WebPlatform() {
 bool WebPlatform::MakeContext(std::string* error) {
   EmscriptenWebGLContextAttributes attributes;
   emscripten_webgl_init_context_attributes(&attributes);
+  // The page made this canvas's context already, with these attributes (App/Web/early.js).
   attributes.alpha = EM_FALSE;
   attributes.depth = EM_FALSE;
   attributes.stencil = EM_TRUE;  // masks
@@ -198,6 +206,8 @@ bool WebPlatform::MakeContext(std::string* error) {
     return false;
   }
   renderer_ = std::make_unique<GlRenderer>(fontFiles_);
+  renderer_->SetPictureOnItsWay(
+      [](const std::string& file) { return riseeye_picture_on_its_way(file.c_str()) != 0; });
   return true;
 }
 

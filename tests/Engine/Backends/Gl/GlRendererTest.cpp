@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <string>
 
 #include "Engine/Backends/Gl/GlRenderer.h"
 #include "Engine/Core/Log.h"
@@ -276,6 +278,42 @@ TEST_F(GlRendererTest, AMissingOrDamagedPictureIsReportedOnceAndDrawsNothing) {
     ExpectPixel(frame, 50, 50, {0, 0, 0}, 0, c.what);
     ExpectPixel(frame, 160, 160, {0, 255, 0}, 0, "the items after it still draw");
   }
+}
+
+// A file the page is still fetching draws nothing and says nothing until it is there, then
+// draws at the next frame; once it is no longer on its way, a missing file is given up on.
+TEST_F(GlRendererTest, APictureOnItsWayDrawsOnceItArrivesAndIsNotGivenUpOn) {
+  const std::filesystem::path file = dir_.path() / "late.png";
+  std::set<std::string> coming = {file.string(), (dir_.path() / "never.png").string()};
+  int asked = 0;
+  renderer_.SetPictureOnItsWay([&](const std::string& f) {
+    ++asked;
+    return coming.count(f) > 0;
+  });
+  DrawList list = List();
+  for (const char* name : {"late.png", "never.png"}) {
+    DrawItem item = Quad(DrawKind::Sprite, name[0] == 'l' ? 0 : 100, 0, 100, 100);
+    item.sprite = SpriteFile((dir_.path() / name).string());
+    item.color = {1, 1, 1, 1};
+    list.items.push_back(item);
+  }
+  LogCapture log;
+  ExpectPixel(Draw(list), 50, 50, {0, 0, 0}, 0, "before it arrives");
+  ExpectPixel(Draw(list), 50, 50, {0, 0, 0}, 0, "still on its way");
+  EXPECT_EQ(asked, 4);
+  EXPECT_EQ(log.Count(LogLevel::Warning), 0);
+
+  HandPicture red(4, 4);
+  red.Fill(0, 4, 0, 4, {255, 0, 0, 255});
+  red.Save(file);
+  coming.erase(file.string());
+  coming.erase((dir_.path() / "never.png").string());  // its fetch failed
+  const RgbaImage frame = Draw(list);
+  ExpectPixel(frame, 50, 50, {255, 0, 0}, 0, "the frame after it arrived");
+  ASSERT_EQ(log.Count(LogLevel::Warning), 1);
+  EXPECT_NE(log.lines[0].message.find("never.png"), std::string::npos) << log.lines[0].message;
+  Draw(list);
+  EXPECT_EQ(asked, 5) << "neither is asked for again";
 }
 
 // With a budget of two pictures: a third evicts the one least lately drawn, one drawn in the
