@@ -86,7 +86,7 @@ describe(`the page's sounds and videos (${engine})`, kSuiteTimeout, () => {
     const firstUrls = new Set(list.filter((entry) => entry.first).map((entry) => entry.url));
     const {page, requests} = await openCounted(browser, {
       route: async (url) => {
-        if (firstUrls.has(url)) await new Promise((resolve) => setTimeout(resolve, 600));
+        if (firstUrls.has(url)) await new Promise((resolve) => setTimeout(resolve, 1500));
         return null;
       },
     });
