@@ -122,13 +122,14 @@ describe(`the page's sounds and videos (${engine})`, kSuiteTimeout, () => {
     }, first.map((entry) => entry.url));
     assert.deepEqual(arrivedBefore, [], 'the first frame waited for a sound');
 
-    // Shortly after it, every sound is in hand (the videos follow).
+    // Shortly after it, every sound is in hand (the later pictures come among them, the videos
+    // follow).
     const sounds = list.filter((entry) => /\.mp3$/.test(entry.url));
     // Every sound the content has (423 today), by the host build's index.
     assert.equal(sounds.length, indexed.resources.filter((r) => r.kind === 'audio').length);
     await page.waitForFunction((urls) => urls.every(
         (url) => performance.getEntriesByName(new URL(url, location.href).href)[0]?.responseEnd > 0),
-        sounds.map((entry) => entry.url), {timeout: 20000});
+        sounds.map((entry) => entry.url), {timeout: 60000});
     await page.waitForFunction(() => {
       const p = window.riseeyeMedia.progress();
       return p.inHand === p.files;
