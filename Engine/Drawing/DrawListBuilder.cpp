@@ -100,6 +100,14 @@ class Collector {
            .source = video,
            .world = world,
            .layer = static_cast<int>(scene_.sortingLayers().size())});
+    } else if (auto* shown = dynamic_cast<const VideoScreen*>(&c)) {
+      const VideoPlayer* player = shown->player.get();
+      if (canvas < 0 || !player || !player->isPlaying()) return;
+      Add({.kind = DrawKind::Video,
+           .source = shown,
+           .world = world,
+           .canvas = canvas,
+           .queue = kTransparentQueue});
     } else if (dynamic_cast<const Image*>(&c) || dynamic_cast<const TextBase*>(&c)) {
       const bool isText = dynamic_cast<const TextBase*>(&c) != nullptr;
       if (canvas >= 0) {
@@ -183,14 +191,19 @@ void SetRect(DrawItem& item, const ScreenRect& rect) {
   item.corners[3] = {rect.x, rect.y + rect.height};
 }
 
-// The clip's picture as large as the screen holds it, keeping its shape, centred.
-ScreenRect VideoRect(const VideoPlayer& player, const ScreenInfo& screen) {
-  const Vec2 size = ScreenSize(screen);
+// The clip's picture as large as `area` holds it, keeping its shape, centred.
+ScreenRect VideoRect(const VideoPlayer& player, const ScreenRect& area) {
   const VideoClip* clip = player.clip().get();
-  if (!clip || clip->width <= 0 || clip->height <= 0) return {0, 0, size.x, size.y};
-  const float scale = std::min(size.x / clip->width, size.y / clip->height);
+  if (!clip || clip->width <= 0 || clip->height <= 0) return area;
+  const float scale = std::min(area.width / clip->width, area.height / clip->height);
   const float w = clip->width * scale, h = clip->height * scale;
-  return {(size.x - w) / 2, (size.y - h) / 2, w, h};
+  return {area.x + (area.width - w) / 2, area.y + (area.height - h) / 2, w, h};
+}
+
+// The player a video item shows: its own, or the one a video screen shows.
+const VideoPlayer* PlayerOf(const Component& source) {
+  if (const auto* shown = dynamic_cast<const VideoScreen*>(&source)) return shown->player.get();
+  return static_cast<const VideoPlayer*>(&source);
 }
 
 void Bound(DrawItem& item) {
@@ -259,9 +272,16 @@ bool Fill(DrawItem& item, const Candidate& c, const Scene& scene, const CameraVi
       break;
     }
     case DrawKind::Video: {
-      const auto& player = static_cast<const VideoPlayer&>(*c.source);
-      item.video = &player;
-      SetRect(item, VideoRect(player, screen));
+      const VideoPlayer* player = PlayerOf(*c.source);
+      if (!player) return false;
+      // Named by its player wherever it is shown.
+      item.object = player->gameObject();
+      item.component = player;
+      item.video = player;
+      const Vec2 size = ScreenSize(screen);
+      ScreenRect area{0, 0, size.x, size.y};
+      if (c.canvas >= 0 && !ScreenRectOf(*c.source->gameObject(), screen, &area)) return false;
+      SetRect(item, VideoRect(*player, area));
       break;
     }
     case DrawKind::Image: {
@@ -301,6 +321,23 @@ bool Fill(DrawItem& item, const Candidate& c, const Scene& scene, const CameraVi
   return true;
 }
 
+// An image that covers the screen, while it is a plain colour, fully opaque, over the whole
+// screen, hides everything drawn before it: those items are left out, so that what cannot be
+// seen is neither drawn nor touched nor listed.
+void HideWhatIsCovered(DrawList& list) {
+  size_t first = 0;
+  for (size_t i = 0; i < list.items.size(); ++i) {
+    const DrawItem& item = list.items[i];
+    const auto* image = item.kind == DrawKind::Image ? static_cast<const Image*>(item.component) : nullptr;
+    if (image && image->coversScreen && !item.sprite && item.color.a >= 1 &&
+        item.bounds.x <= 0 && item.bounds.y <= 0 &&
+        item.bounds.x + item.bounds.width >= static_cast<float>(list.width) &&
+        item.bounds.y + item.bounds.height >= static_cast<float>(list.height))
+      first = i;
+  }
+  if (first > 0) list.items.erase(list.items.begin(), list.items.begin() + static_cast<long>(first));
+}
+
 }  // namespace
 
 int SortingLayerIndex(const Scene& scene, std::string_view name) {
@@ -317,6 +354,18 @@ void BuildDrawList(const Scene& scene, DrawList& out) {
   Scratch& scratch = SharedScratch();
   Collector collector(scene, scratch);
   for (const auto& root : scene.roots()) collector.Visit(*root, Mat4{}, kNoCanvas);
+  // A player shown on a video screen is not drawn on its camera as well.
+  auto& all = scratch.candidates;
+  for (const Candidate& c : all) {
+    if (c.kind != DrawKind::Video || c.canvas < 0) continue;
+    const VideoPlayer* player = PlayerOf(*c.source);
+    all.erase(std::remove_if(all.begin(), all.end(),
+                             [&](const Candidate& o) {
+                               return o.kind == DrawKind::Video && o.canvas < 0 && o.source == player;
+                             }),
+              all.end());
+    break;
+  }
   RankCanvases(scratch.canvases);
   for (Candidate& c : scratch.candidates)
     if (c.canvas >= 0) c.canvasOrder = scratch.canvases[static_cast<size_t>(c.canvas)].rank;
@@ -345,6 +394,7 @@ void BuildDrawList(const Scene& scene, DrawList& out) {
     if (Fill(item, c, scene, camera ? &view : nullptr)) ++used;
   }
   out.items.resize(used);
+  HideWhatIsCovered(out);
 }
 
 }  // namespace eng

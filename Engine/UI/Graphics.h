@@ -16,6 +16,8 @@
 #include "Engine/Render/DrawList.h"
 #include "Engine/Resources/Resources.h"
 #include "Engine/Core/FieldCodec.h"
+#include "Engine/Core/Ref.h"
+#include "Engine/Video/VideoPlayer.h"
 
 namespace eng {
 
@@ -26,6 +28,9 @@ class Image : public ComponentOf<Image> {
   // Whether a hit-test at a screen position may find this image. Scripted presses name
   // their object directly and do not consult it.
   bool raycastTarget = true;
+  // A screen drawn over everything under it (a video's): while it is a plain colour, fully
+  // opaque, over the whole screen, what is drawn before it is left out of the draw list.
+  bool coversScreen = false;
 };
 
 class TextBase : public Component {
@@ -53,6 +58,15 @@ class TextMesh : public ComponentOf<TextMesh, TextBase> {
   TextMesh() { fontSize = 0.5f; }
   Vec2 size{4, 1};
   Vec2 anchor{0.5f, 0.5f};
+};
+
+// Shows a playing video's picture in its rectangle, as large as the rectangle holds it with
+// the picture's shape, centred. While one is shown for a player, the player draws there
+// instead of on its camera: in its canvas's band, over what the canvas draws before it and
+// under what comes after (a skip control over the picture, a black screen under it).
+class VideoScreen : public ComponentOf<VideoScreen> {
+ public:
+  Ref<VideoPlayer> player;
 };
 
 // The world corners of a TextMesh's box (top-left, top-right, bottom-right, bottom-left),

@@ -58,7 +58,11 @@ void RegisterUITypes() {
     EnabledField(type)
         .Field("sprite", &Image::sprite)
         .Field("color", &Image::color)
-        .Field("raycastTarget", &Image::raycastTarget);
+        .Field("raycastTarget", &Image::raycastTarget)
+        .Field("coversScreen", &Image::coversScreen);
+  });
+  TypeRegistrar<VideoScreen>("VideoScreen", [](TypeBuilder<VideoScreen>& type) {
+    EnabledField(type).Field("player", &VideoScreen::player);
   });
   TypeRegistrar<Text>("Text", [](TypeBuilder<Text>& type) { TextFields(type); });
   TypeRegistrar<TextMesh>("TextMesh", [](TypeBuilder<TextMesh>& type) {

@@ -53,17 +53,8 @@ class WindowLook : public ::testing::Test {
   // Plays the script in a window of `screen`; false (and the test skipped) without GL.
   bool Play(const std::string& screen, const std::string& script) {
     const auto file = dir.Write("run-" + screen + ".txt", script);
-    const eng::test::AppResult r = eng::test::RunApp(
-        "--script '" + file.string() + "' --screen " + screen +
-            " --resources " RISEEYE_RESOURCE_DIR " --data-dir '" +
-            (dir.path() / ("data-" + screen)).string() + "'",
-        "SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0");
-    EXPECT_EQ(r.status, 0) << r.out;
-    if (r.out.find("running headless instead") != std::string::npos) {
-      ADD_FAILURE() << "no GL ES 2 context here: " << r.out;
-      return false;
-    }
-    return r.status == 0;
+    return eng::test::PlayInWindow(file.string(), screen,
+                                   (dir.path() / ("data-" + screen)).string());
   }
   std::string Shot(const std::string& name) const { return (dir.path() / name).string(); }
 
@@ -171,8 +162,45 @@ TEST_F(WindowLook, TheSubtitleStandsOnItsPlate) {
   EXPECT_GT(dark + white, all * 9 / 10) << dark << " dark and " << white << " white of " << all;
 }
 
+// A video on a phone taller than 9:16 and on one on its side: the picture as large as the
+// screen holds it, the bands beside it black (but for the skip control), nothing else drawn.
+TEST_F(WindowLook, AVideoShowsInBlackBandsWithOnlyItsSkipControl) {
+  for (const char* screen : {"720x1560", "1560x720"}) {
+    const std::string file = std::string("video-") + screen + ".png";
+    ASSERT_TRUE(Play(screen, "click /Canvas/OpenDevice\nwait 1\n"
+                             "call /Managers/VideoManager VideoManager.PlayVideo2 Kaelo\n"
+                             "wait 1\nsnapshot " + Shot(file) + "\n"));
+    const eng::test::Shot shot = LoadShot(Shot(file));
+    const json* video = Item(shot, "/Managers/VideoManager", "video");
+    const json* skip = Item(shot, "/VideoCanvas/Screen/Skip", "image");
+    ASSERT_TRUE(video && skip) << screen;
+    for (const json& item : shot.items) {
+      const std::string path = item.value("object", "");
+      EXPECT_TRUE(&item == video || path == "/VideoCanvas/Screen" ||
+                  path.rfind("/VideoCanvas/Screen/Skip", 0) == 0)
+          << screen << ": " << path << " shows while the video plays";
+    }
+    const Box picture = BoxOf(*video), button = BoxOf(*skip);
+    int band = 0, black = 0;
+    for (int y = 0; y < shot.picture.height; y += 2)
+      for (int x = 0; x < shot.picture.width; x += 2) {
+        const bool inPicture = x >= picture.x - 1 && x <= picture.x + picture.width &&
+                               y >= picture.y - 1 && y <= picture.y + picture.height;
+        const bool onSkip = x >= button.x - 1 && x <= button.x + button.width &&
+                            y >= button.y - 1 && y <= button.y + button.height;
+        if (inPicture || onSkip) continue;
+        ++band;
+        const RgbaImage::Pixel p = shot.picture.At(x, y);
+        if (p.r < 4 && p.g < 4 && p.b < 4) ++black;
+      }
+    EXPECT_GT(band, 1000) << screen << ": no bands";
+    EXPECT_EQ(black, band) << screen << ": the bands are not black";
+  }
+}
+
 // With the wall open the device is behind the wall's backdrop: where the lens is drawn and no
-// card lies, the screen shows the backdrop's dark blue, not the lens's light.
+// card lies, the screen shows the backdrop's dark blue, not the lens's light. The cards flash
+// as the last group comes in, brighter than 1, and keep their hue while they do.
 TEST_F(WindowLook, TheOpenWallHidesTheDevice) {
   const std::string script =
       "click /Canvas/OpenDevice\nwait 1\nclick /Canvas/RingOpen\nwait 0.5\n"
@@ -202,6 +230,18 @@ TEST_F(WindowLook, TheOpenWallHidesTheDevice) {
     }
   EXPECT_GT(seen, 50);
   EXPECT_EQ(hidden, seen) << "the lens shows between the cards";
+
+  int flashing = 0;
+  for (const json& item : shot.items) {
+    if (item.value("object", "").rfind("/World/Wall/Ani/Group", 0) != 0) continue;
+    if (item["color"][0].get<double>() < 1.3) continue;
+    ++flashing;
+    int samples = 0;
+    EXPECT_GT(PictureMatch(shot, item, ResourceFile(item), &samples), 0.9)
+        << item["object"] << " at " << item["color"] << " does not keep its hue";
+    EXPECT_GT(samples, 20);
+  }
+  EXPECT_GT(flashing, 0) << "no card caught in its flash";
 }
 
 }  // namespace

@@ -481,6 +481,82 @@ TEST_F(DrawWorld, APlayingVideoCoversTheWorldUnderTheOverlayCanvases) {
   EXPECT_EQ(Find(list, "Player"), nullptr) << "no camera to draw on";
 }
 
+// A video screen shows its player in its canvas's band, over what the canvas draws before it,
+// and the player is then not drawn on its camera as well. A screen's cover, a plain colour,
+// fully opaque, over the whole screen, leaves out everything drawn before it; a see-through
+// one, a picture, a smaller one or an image that is no cover hides nothing.
+TEST_F(DrawWorld, AVideoScreenShowsItsPlayerOverAnOpaqueScreenThatHidesWhatIsUnder) {
+  scene->SetScreen({.width = 1080, .height = 2340, .safeArea = {}});
+  Camera* camera = AddCamera(*scene);
+  AddSprite(Object("Top"))->SetSortingOrder(1000);
+  GameObject* controls = Object("Controls");
+  Add<Canvas>(controls);
+  auto* button = Add<RectTransform>(Object("Button", controls));
+  button->sizeDelta = {200, 200};
+  button->anchorMin = button->anchorMax = {0.5f, 0.5f};
+  Add<Image>(button->gameObject());
+  GameObject* overlay = Object("Overlay");
+  Add<Canvas>(overlay)->sortingOrder = 10;
+  GameObject* screen = Object("Screen", overlay);
+  auto* black = Add<Image>(screen);
+  black->color = {0, 0, 0, 1};
+  black->coversScreen = true;
+  auto* player = Add<VideoPlayer>(Object("Player"));
+  player->SetClip(resources.LoadVideo("Video/Test/Clip"));
+  player->SetPrepareFrames(0);
+  player->targetCamera = camera;
+  Add<VideoScreen>(Object("Picture", screen))->player = player;
+  auto* skip = Add<RectTransform>(Object("Skip", screen));
+  skip->sizeDelta = {160, 160};
+  skip->anchorMin = skip->anchorMax = skip->pivot = {0, 1};
+  Add<Image>(skip->gameObject());
+  player->Play();
+  Frames(2);
+  ASSERT_TRUE(player->isPlaying());
+
+  auto names = [&] {
+    DrawList list;
+    BuildDrawList(*scene, list);
+    std::vector<std::string> order;
+    for (const DrawItem& item : list.items) order.push_back(item.object->name());
+    return order;
+  };
+  EXPECT_EQ(names(), (std::vector<std::string>{"Screen", "Player", "Skip"}));
+  DrawList list;
+  BuildDrawList(*scene, list);
+  const DrawItem* video = Find(list, "Player");
+  ASSERT_NE(video, nullptr);
+  EXPECT_EQ(video->video, player);
+  EXPECT_EQ(video->canvasOrder, 2) << "in the overlay's band";
+  ExpectRect(video, {0, 210, 1080, 1920}, "the picture, centred in the screen's rectangle");
+
+  const std::vector<std::string> all = {"Top", "Button", "Screen", "Player", "Skip"};
+  const struct {
+    const char* why;
+    void (*change)(Image&, RectTransform&);
+  } seeThrough[] = {
+      {"a little see-through", [](Image& i, RectTransform&) { i.color.a = 0.99f; }},
+      {"a picture, not a plain colour",
+       [](Image& i, RectTransform&) { i.sprite = std::make_shared<Sprite>(); }},
+      {"smaller than the screen", [](Image&, RectTransform& r) { r.sizeDelta = {-2, 0}; }},
+      {"not a screen's cover", [](Image& i, RectTransform&) { i.coversScreen = false; }},
+  };
+  auto* place = Add<RectTransform>(screen);
+  for (const auto& c : seeThrough) {
+    c.change(*black, *place);
+    EXPECT_EQ(names(), all) << c.why;
+    black->color = {0, 0, 0, 1};
+    black->sprite = nullptr;
+    black->coversScreen = true;
+    place->sizeDelta = {0, 0};
+  }
+  EXPECT_EQ(names().size(), 3u) << "opaque again";
+
+  screen->SetActive(false);
+  EXPECT_EQ(names(), (std::vector<std::string>{"Top", "Player", "Button"}))
+      << "no screen shown: the player on its camera";
+}
+
 // --- snapshot
 
 TEST_F(DrawWorld, SnapshotsSayWhatEachItemIsAndWhere) {

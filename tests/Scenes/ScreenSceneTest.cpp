@@ -106,7 +106,7 @@ class ScreenScene : public test::DefaultScene, public ::testing::WithParamInterf
   }
 
   GameObject* HitAt(Vec2 p) { return scene().System<EventSystem>().HitTestAt(p.x, p.y); }
-  std::string PathOf(GameObject* o) { return o ? o->Path() : "nothing"; }
+  std::string PathOf(const GameObject* o) { return o ? o->Path() : "nothing"; }
 
   void ExpectInside(const ScreenRect& r, const std::string& what) {
     EXPECT_GE(r.x, -kSlack) << what;
@@ -357,9 +357,22 @@ TEST_P(ScreenScene, WhileAVideoPlaysOnlyItsSkipControlAnswers) {
        "call /Managers/VideoManager VideoManager.PlayVideo2 Kaelo", "wait 0.5"});
   DrawList list;
   BuildDrawList(scene(), list);
-  bool video = false;
-  for (const DrawItem& item : list.items) video = video || item.kind == DrawKind::Video;
-  EXPECT_TRUE(video) << "the video is drawn";
+  // Drawn: the black screen, the picture on it and the skip control, nothing of what lies
+  // under the screen. The picture keeps its 9:16 shape, as large as the screen holds it,
+  // centred: the rest of the screen is the black bands.
+  ASSERT_GE(list.items.size(), 3u);
+  EXPECT_EQ(PathOf(list.items[0].object), "/VideoCanvas/Screen");
+  EXPECT_EQ(list.items[0].color, (Color{0, 0, 0, 1}));
+  ASSERT_EQ(list.items[1].kind, DrawKind::Video) << "the video is drawn";
+  for (size_t i = 2; i < list.items.size(); ++i)
+    EXPECT_TRUE(PathOf(list.items[i].object).starts_with("/VideoCanvas/Screen/Skip"))
+        << PathOf(list.items[i].object) << " shows while the video plays";
+  const ScreenRect& picture = list.items[1].bounds;
+  const float w = GetParam().width, h = GetParam().height;
+  EXPECT_NEAR(picture.width, std::min(w, h * 9 / 16), kSlack);
+  EXPECT_NEAR(picture.height, std::min(h, w * 16 / 9), kSlack);
+  EXPECT_NEAR(picture.x + picture.width / 2, w / 2, kSlack);
+  EXPECT_NEAR(picture.y + picture.height / 2, h / 2, kSlack);
 
   GameObject* skip = scene().FindPath("/VideoCanvas/Screen/Skip");
   ASSERT_NE(skip, nullptr);

@@ -79,10 +79,13 @@ inline double PictureMatch(const Shot& shot, const nlohmann::json& item, const s
       if (s.a < 250) continue;  // blended with whatever is behind: not the picture alone
       const auto p = PointOf(item, u, v);
       const RgbaImage::Pixel got = shot.picture.At(static_cast<int>(p[0]), static_cast<int>(p[1]));
-      // A colour above 1 brightens the picture up to full.
-      const double want[3] = {std::min(255.0, s.r * color[0].get<double>()),
-                              std::min(255.0, s.g * color[1].get<double>()),
-                              std::min(255.0, s.b * color[2].get<double>())};
+      // A colour above 1 brightens the picture up to full at its own hue: the brightest
+      // channel at most 255, the others in proportion.
+      double want[3] = {s.r * color[0].get<double>(), s.g * color[1].get<double>(),
+                        s.b * color[2].get<double>()};
+      const double peak = std::max({want[0], want[1], want[2]});
+      if (peak > 255)
+        for (double& w : want) w *= 255 / peak;
       ++compared;
       if (std::abs(got.r - want[0]) < 30 && std::abs(got.g - want[1]) < 30 &&
           std::abs(got.b - want[2]) < 30) {

@@ -314,7 +314,7 @@ describe(`the page's sounds and videos (${engine})`, kSuiteTimeout, () => {
       const p = played[i];
       assert.equal(p.error, '', name);
       assert.ok(Math.abs(p.duration - seconds) < 0.01, `${name} lasts ${p.duration}`);
-      assert.deepEqual([p.width, p.height], [180, 320], name);
+      assert.deepEqual([p.width, p.height], [360, 640], name);
       assert.ok(p.time > 0, `${name} did not move`);
       assert.equal(p.type, 'probably');
     }

@@ -209,7 +209,7 @@ describe(`videos in the page (${engine})`, kSuiteTimeout, () => {
     const item = videoItem(playing);
     assert.equal(item.object, kPlayer);
     assert.equal(item.clip, 'Video/Kaelo');
-    // The clip (180 x 320) as large as the 780 x 1688 screen holds it: 780 x 1386.7, centred.
+    // The clip (360 x 640) as large as the 780 x 1688 screen holds it: 780 x 1386.7, centred.
     assert.deepEqual(item.rect, {x: 0, y: 150.67, width: 780, height: 1386.67});
 
     // The picture on the canvas is the clip's frame at the time the element presented, as

@@ -39,6 +39,11 @@ varying vec2 vUv;
 void main() {
   vec4 c = texture2D(uTexture, vUv) * uColor;
   if (c.a < uCutoff) discard;
+  // A colour brighter than 1 brightens the picture at its own hue, its brightest channel
+  // up to 1 and the others in proportion, as the timeline paints such colours; each channel
+  // cut at 1 on its own would bleach it towards white.
+  float peak = max(c.r, max(c.g, c.b));
+  if (peak > 1.0) c.rgb /= peak;
   gl_FragColor = c;
 }
 )";

@@ -142,30 +142,20 @@ struct Box {
 };
 
 // The mean difference per colour channel between the screen, where `compared` holds, and a
-// 180x320 picture drawn over the whole 360x640 window. Drawn at exactly 2x with linear
-// filtering, screen pixel x samples the picture at x / 2 - 0.25 texels: three quarters of its
-// own texel and a quarter of the neighbour on the side of its half.
+// 360x640 picture drawn over the whole 360x640 window: one texel a pixel, each sampled at its
+// centre, so linear filtering gives the texel itself.
 double DifferenceFrom(const test::Shot& shot, const Picture& picture,
                       const std::vector<bool>& compared) {
-  auto texel = [&](int x, int y, int k) {
-    x = std::clamp(x, 0, picture.width - 1);
-    y = std::clamp(y, 0, picture.height - 1);
-    return picture.rgba[(static_cast<size_t>(y) * picture.width + x) * 4 + k];
-  };
   double sum = 0;
   int count = 0;
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
       if (!compared[static_cast<size_t>(y) * kWidth + x]) continue;
-      const int tx = x / 2, ty = y / 2;
-      const int nx = x % 2 ? tx + 1 : tx - 1, ny = y % 2 ? ty + 1 : ty - 1;
       const RgbaImage::Pixel got = shot.picture.At(x, y);
       const int channels[3] = {got.r, got.g, got.b};
-      for (int k = 0; k < 3; ++k) {
-        const double want = 0.5625 * texel(tx, ty, k) + 0.1875 * texel(nx, ty, k) +
-                            0.1875 * texel(tx, ny, k) + 0.0625 * texel(nx, ny, k);
-        sum += std::abs(channels[k] - want);
-      }
+      const size_t at = (static_cast<size_t>(std::min(y, picture.height - 1)) * picture.width +
+                         std::min(x, picture.width - 1)) * 4;
+      for (int k = 0; k < 3; ++k) sum += std::abs(channels[k] - picture.rgba[at + k]);
       ++count;
     }
   }
@@ -338,13 +328,13 @@ TEST_F(WindowMedia, ThePressTheVoiceLineAndTheMusicAreHeardWhereTheTraceStartedT
 TEST_F(WindowMedia, ATransformationVideoFillsTheWindowWhileItPlaysAndTheSceneComesBackAfter) {
   Open(false);
   if (IsSkipped() || HasFatalFailure()) return;
-  // Kaelo's transformation video: 3 s of 180x320 pictures, 30 a second.
+  // Kaelo's transformation video: 3 s of 360x640 pictures, 30 a second.
   const VideoClipPtr clip = session.resources().LoadVideo("Video/Kaelo");
   ASSERT_TRUE(clip);
   const std::vector<Picture> pictures = DecodePictures(clip->file);
   ASSERT_EQ(pictures.size(), 90u);
-  ASSERT_EQ(pictures[0].width, 180);
-  ASSERT_EQ(pictures[0].height, 320);
+  ASSERT_EQ(pictures[0].width, 360);
+  ASSERT_EQ(pictures[0].height, 640);
   constexpr double kPictureSeconds = 1.0 / 30;
 
   GameObject* manager = session.scene()->FindPath("/Managers/VideoManager");
@@ -454,12 +444,12 @@ TEST_F(WindowMedia, ATransformationVideoFillsTheWindowWhileItPlaysAndTheSceneCom
             0);
   EXPECT_NE(test::Item(back, "/World/Device/Img/Lens", "mesh"), nullptr);
   const nlohmann::json* button = test::Item(back, "/World/Device/Img/Button", "sprite");
-  const nlohmann::json* covered = test::Item(playing, "/World/Device/Img/Button", "sprite");
-  ASSERT_TRUE(button && covered);
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(test::Item(playing, "/World/Device/Img/Button", "sprite"), nullptr)
+      << "under the video's black screen the button is not drawn at all";
   int samples = 0;
   EXPECT_GT(test::PictureMatch(back, *button, test::ResourceFile(*button), &samples), 0.9);
   EXPECT_GT(samples, 40);
-  EXPECT_LT(test::PictureMatch(playing, *covered, test::ResourceFile(*covered), &samples), 0.5);
 }
 
 }  // namespace
