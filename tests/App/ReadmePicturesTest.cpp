@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "Engine/Backends/Gl/ImageFile.h"
 #include "tests/App/RunApp.h"
+#include "tests/Support/Screenshot.h"
 #include "tests/Support/TempDir.h"
 
 namespace {
@@ -56,19 +56,47 @@ const std::vector<State> kSide = {
 struct Difference {
   double share = 1, mean = 255;
 };
-// A video's own picture is left out (`skip`): the window shows the decoder's newest picture
-// that is due, which on a loaded machine can be one behind; the window's media tests check
-// the picture itself.
 struct Rect {
   double x = 0, y = 0, width = 0, height = 0;
+  bool Holds(int px, int py) const { return px >= x && px < x + width && py >= y && py < y + height; }
 };
-Difference Compare(const RgbaImage& a, const RgbaImage& b, int level, const Rect& skip) {
+Rect RectOf(const nlohmann::json& item) {
+  const nlohmann::json& r = item["rect"];
+  return {r["x"].get<double>(), r["y"].get<double>(), r["width"].get<double>(),
+          r["height"].get<double>()};
+}
+
+// A video's own picture is left out: the window shows the decoder's newest picture that is
+// due, which on a loaded machine can be one behind (the window's media tests check the picture
+// itself). What is drawn over it (its skip control) is compared like the rest.
+struct Compared {
+  Rect video;
+  std::vector<Rect> over;
+  bool Holds(int x, int y) const {
+    if (!video.Holds(x, y)) return true;
+    return std::any_of(over.begin(), over.end(), [&](const Rect& r) { return r.Holds(x, y); });
+  }
+};
+Compared ComparedPart(const eng::test::Shot& shot) {
+  Compared part;
+  bool afterVideo = false;
+  for (const nlohmann::json& item : shot.items) {
+    if (item.value("kind", "") == "video") {
+      part.video = RectOf(item);
+      afterVideo = true;
+    } else if (afterVideo) {
+      part.over.push_back(RectOf(item));
+    }
+  }
+  return part;
+}
+
+Difference Compare(const RgbaImage& a, const RgbaImage& b, int level, const Compared& part) {
   if (a.width != b.width || a.height != b.height) return {};
   long long over = 0, sum = 0, n = 0;
   for (int y = 0; y < a.height; ++y)
     for (int x = 0; x < a.width; ++x) {
-      if (x >= skip.x && x < skip.x + skip.width && y >= skip.y && y < skip.y + skip.height)
-        continue;
+      if (!part.Holds(x, y)) continue;
       ++n;
       const RgbaImage::Pixel p = a.At(x, y), q = b.At(x, y);
       const int d[3] = {std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b)};
@@ -104,25 +132,13 @@ class ReadmePictures : public ::testing::Test {
         fs::copy_file(drawn, kept, fs::copy_options::overwrite_existing);
         continue;
       }
-      RgbaImage now, before;
+      const eng::test::Shot now = eng::test::LoadShot(drawn);
+      RgbaImage before;
       std::string error;
-      ASSERT_TRUE(eng::ReadPng(drawn.string(), now, &error)) << error;
       ASSERT_TRUE(eng::ReadPng(kept.string(), before, &error)) << error;
       // Mesa's rasteriser and the filtering of the generated pictures move a level here and
       // there; a control moved, a colour changed or a state that looks otherwise is far more.
-      Rect video;
-      fs::path list = drawn;
-      list.replace_extension(".json");
-      std::ifstream in(list);
-      const nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
-      if (!doc.is_discarded())
-        for (const nlohmann::json& item : doc["items"])
-          if (item.value("kind", "") == "video") {
-            const nlohmann::json& r = item["rect"];
-            video = {r["x"].get<double>(), r["y"].get<double>(), r["width"].get<double>(),
-                     r["height"].get<double>()};
-          }
-      const Difference d = Compare(now, before, 40, video);
+      const Difference d = Compare(now.picture, before, 40, ComparedPart(now));
       EXPECT_LT(d.share, 0.005) << s.name << ": " << d.share * 100
                                 << "% of the pixels differ; if the change is meant, draw the "
                                    "pictures again with RISEEYE_UPDATE_PICTURES=1";
