@@ -68,7 +68,8 @@ Rect RectOf(const nlohmann::json& item) {
 
 // A video's own picture is left out: the window shows the decoder's newest picture that is
 // due, which on a loaded machine can be one behind (the window's media tests check the picture
-// itself). What is drawn over it (its skip control) is compared like the rest.
+// itself). What is drawn over it (its round skip control) is compared where it hides the
+// picture: the middle of its rectangle, whose corners show the picture through.
 struct Compared {
   Rect video;
   std::vector<Rect> over;
@@ -85,7 +86,8 @@ Compared ComparedPart(const eng::test::Shot& shot) {
       part.video = RectOf(item);
       afterVideo = true;
     } else if (afterVideo) {
-      part.over.push_back(RectOf(item));
+      Rect r = RectOf(item);
+      part.over.push_back({r.x + r.width / 5, r.y + r.height / 5, r.width * 3 / 5, r.height * 3 / 5});
     }
   }
   return part;
