@@ -27,6 +27,10 @@ let listed = false;
 const first = {done: 0, total: 0, ready: false};
 let progressListener = null;
 let placePicture = null;      // (file, bytes): put into the app's file system
+// A page being left ends its fetches: not a failure to report.
+let leaving = false;
+addEventListener('pagehide', () => { leaving = true; });
+addEventListener('pageshow', () => { leaving = false; });
 
 function say(text) { console.error('riseeye: ' + text); }
 
@@ -62,6 +66,7 @@ function fetchOnce(url, priority = 'high') {
   }, (error) => {
     if (fetched.get(url)?.bytes !== bytes) return;
     fetched.delete(url);
+    if (leaving) return;
     for (const entry of order) {
       if (entry.url === url && entry.picture) {
         entry.failed = true;
