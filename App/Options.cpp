@@ -54,7 +54,15 @@ const char* HelpText() {
          "\n"
          "usage: riseeye timeline TRACE.jsonl FILE.svg\n"
          "\n"
-         "Draws a saved JSON-lines trace (- for standard input) as an SVG timeline.\n";
+         "Draws a saved JSON-lines trace (- for standard input) as an SVG timeline.\n"
+         "\n"
+         "usage: riseeye render SCRIPT OUT.mp4 [--screen WxH] [--fps N] [--scene PATH]\n"
+         "                      [--resources DIR] [--data-dir DIR] [--seed N]\n"
+         "\n"
+         "Plays a script (or a --record recording, at the screen and rate it names) with no\n"
+         "window and writes what it showed and sounded as H.264 and AAC in an MP4 (default\n"
+         "screen 720x1280; the settings it changes are kept in a scratch data folder unless\n"
+         "--data-dir names one).\n";
 }
 
 namespace {
@@ -73,6 +81,12 @@ bool ParseScreen(const std::string& s, eng::ScreenInfo& out) {
   out.width = static_cast<int>(w);
   out.height = static_cast<int>(h);
   return true;
+}
+
+bool TakenByARender(const std::string& option) {
+  for (const char* taken : {"--screen", "--fps", "--scene", "--resources", "--data-dir", "--seed"})
+    if (option == taken) return true;
+  return false;
 }
 }  // namespace
 
@@ -95,8 +109,26 @@ ParseResult ParseOptions(int argc, char** argv, Options& o, std::string* error) 
     o.drawSvg = argv[3];
     return ParseResult::Draw;
   }
-  for (int i = 1; i < argc; ++i) {
+  int first = 1;
+  const bool render = argc >= 2 && std::string(argv[1]) == "render";
+  if (render) {
+    if (argc == 3 && (std::string(argv[2]) == "--help" || std::string(argv[2]) == "-h"))
+      return ParseResult::Help;
+    if (argc < 4 || std::string(argv[2]).empty() || std::string(argv[3]).empty()) {
+      *error = "usage: riseeye render SCRIPT OUT.mp4 [options]";
+      return ParseResult::Error;
+    }
+    o.renderScript = argv[2];
+    o.renderVideo = argv[3];
+    first = 4;
+  }
+  for (int i = first; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (render && !TakenByARender(arg)) {
+      *error = "riseeye render takes --screen, --fps, --scene, --resources, --data-dir and "
+               "--seed, not " + arg;
+      return ParseResult::Error;
+    }
     // No option takes an empty value: an empty file name, folder or number is a mistake, and
     // read as "none" it would quietly do something else than asked.
     auto value = [&](std::string& out) {
@@ -176,8 +208,10 @@ ParseResult ParseOptions(int argc, char** argv, Options& o, std::string* error) 
       }
       if (arg == "--seed")
         o.session.seed = static_cast<uint64_t>(n);
-      else if (arg == "--fps")
+      else if (arg == "--fps") {
         o.session.fps = static_cast<int>(n);
+        o.fpsGiven = true;
+      }
       else {
         o.session.prepareFrames = static_cast<int>(n);
         o.prepareFramesGiven = true;
@@ -209,6 +243,13 @@ ParseResult ParseOptions(int argc, char** argv, Options& o, std::string* error) 
       dataDir != Type::none && dataDir != Type::unknown) {
     *error = "--data-dir " + o.session.dataDir.string() + ": not a folder";
     return ParseResult::Error;
+  }
+  if (render) {
+    if (!o.screenGiven) {
+      o.screen.width = 720;
+      o.screen.height = 1280;
+    }
+    return ParseResult::Render;
   }
   if (o.headless) PlayDemoWhenNoScript(o);
   return ParseResult::Run;

@@ -32,13 +32,17 @@ struct Options {
   bool scratchDataDir = false;
   // `riseeye timeline TRACE SVG`: draws a saved JSON-lines trace ("-": standard input).
   std::string drawTrace, drawSvg;
+  // `riseeye render SCRIPT OUT.mp4`: plays the script into a video file.
+  std::string renderScript, renderVideo;
+  bool fpsGiven = false;
 };
 
-enum class ParseResult { Run, Draw, Help, Error };
+enum class ParseResult { Run, Draw, Render, Help, Error };
 
 // A headless run with no --script plays the default scene's demo script with a readable
 // trace on standard output; a window with no script is played by a person. "timeline TRACE
-// SVG" as the first words draws a saved trace instead.
+// SVG" as the first words draws a saved trace instead; "render SCRIPT OUT.mp4" renders a
+// script into a video file, with the options a render takes.
 ParseResult ParseOptions(int argc, char** argv, Options& options, std::string* error);
 // Turns `options` into the headless demo's, where no script was given: the demo script, a
 // readable trace on standard output, and a scratch data folder unless one was given.

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "App/Options.h"
+#include "App/RenderCommand.h"
 #include "Engine/Backends/Headless/HeadlessSession.h"
 #include "Engine/Backends/Sdl/SdlPlatform.h"
 #include "Engine/Core/Log.h"
@@ -278,5 +279,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (parsed == riseeye::ParseResult::Draw) return DrawSavedTrace(options);
+  if (parsed == riseeye::ParseResult::Render) {
+    ConsoleLog console;
+    return riseeye::RenderCommand(options);
+  }
   return Run(options);
 }

@@ -23,11 +23,24 @@ std::string Finger(int pointer) { return pointer == 0 ? "" : " " + std::to_strin
 
 }  // namespace
 
+constexpr const char* kHeader = "# recorded on a %dx%d screen at %d fps:%c";
+
 InputRecorder::InputRecorder(std::ostream& out, int screenWidth, int screenHeight, int fps)
     : out_(out) {
   const std::string screen = std::to_string(screenWidth) + "x" + std::to_string(screenHeight);
   out_ << "# recorded on a " << screen << " screen at " << fps
        << " fps: play it with --script FILE --screen " << screen << " --fps " << fps << '\n';
+}
+
+bool ReadRecordingHeader(const std::string& line, int& width, int& height, int& fps) {
+  int w = 0, h = 0, f = 0;
+  char space = 0;
+  if (std::sscanf(line.c_str(), kHeader, &w, &h, &f, &space) != 4 || space != ' ') return false;
+  if (w < 1 || h < 1 || f < 1 || w > 16384 || h > 16384 || f > 100000) return false;
+  width = w;
+  height = h;
+  fps = f;
+  return true;
 }
 
 bool InputRecorder::TakesAFrame(const PlatformEvent& event) {

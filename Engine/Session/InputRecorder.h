@@ -15,6 +15,10 @@
 
 namespace eng {
 
+// The screen and frame rate a recording's first line names; false when `line` is not such a
+// line (a script written by hand).
+bool ReadRecordingHeader(const std::string& line, int& width, int& height, int& fps);
+
 class InputRecorder {
  public:
   // `out` is kept by the caller until Finish. The screen and the frame rate the run lays out

@@ -24,6 +24,9 @@ class TemporaryFile {
   bool Commit(std::string* why);
   void Abandon();
   bool isOpen() const { return fd_ >= 0; }
+  // Its name, for a writer that opens the file itself (FFmpeg's, which reads it back too);
+  // Commit syncs the file whichever descriptor wrote it.
+  const std::filesystem::path& path() const { return path_; }
 
  private:
   std::filesystem::path target_, path_;

@@ -179,6 +179,7 @@ TEST_F(Riseeye, EveryOutputIsWrittenWholeOrRefusedWithStatusTwo) {
   struct Output {
     std::string what;
     std::function<std::string(const std::string&)> args;
+    std::string environment = "";
   };
   const std::string play = "--script '" + script.string() + "' " + Common();
   const Output outputs[] = {
@@ -190,6 +191,13 @@ TEST_F(Riseeye, EveryOutputIsWrittenWholeOrRefusedWithStatusTwo) {
        }},
       {"the timeline to",
        [&](const std::string& f) { return "timeline '" + trace.string() + "' '" + f + "'"; }},
+      // Mesa's drivers keep allocations to the end of the process (see tests/CMakeLists.txt).
+      {"the video to",
+       [&](const std::string& f) {
+         return "render '" + script.string() + "' '" + f + "' --screen 64x96 --resources " +
+                RISEEYE_RESOURCE_DIR + " --data-dir '" + dir.path().string() + "/data'";
+       },
+       "ASAN_OPTIONS=detect_leaks=0"},
   };
   for (const Output& o : outputs) {
     for (const auto& [name, kind] :
@@ -197,7 +205,7 @@ TEST_F(Riseeye, EveryOutputIsWrittenWholeOrRefusedWithStatusTwo) {
           {fifo, "a FIFO"},
           {(dir.path() / "folder").string(), "a folder"}}) {
       if (name == device && !haveDevice) continue;
-      const Result r = RunApp(o.args(name));
+      const Result r = RunApp(o.args(name), o.environment);
       EXPECT_EQ(r.status, 2) << o.args(name) << "\n" << r.out;
       EXPECT_NE(r.out.find(o.what + " " + name + ": not a regular file (" + kind + ")"),
                 std::string::npos)
@@ -208,7 +216,7 @@ TEST_F(Riseeye, EveryOutputIsWrittenWholeOrRefusedWithStatusTwo) {
     std::filesystem::remove(target);
     std::filesystem::remove(link);
     std::filesystem::create_symlink(target, link);
-    const Result linked = RunApp(o.args(link.string()));
+    const Result linked = RunApp(o.args(link.string()), o.environment);
     EXPECT_EQ(linked.status, 0) << o.args(link.string()) << "\n" << linked.out;
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_GT(std::filesystem::file_size(target), 10u) << o.args(link.string());

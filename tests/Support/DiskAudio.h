@@ -5,6 +5,8 @@
 // MixedFrames) is an index into what Read() returns.
 //
 // Header only: it needs SDL2_mixer, which only the desktop tests link.
+#include <SDL_mixer.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -69,6 +71,22 @@ inline std::string MixerFormatWav(const std::vector<StereoFrame>& frames) {
     put(s, static_cast<uint16_t>(f.right), 2);
   }
   return s;
+}
+
+// What the mixer plays of a WAV file at a channel volume step (0..128): the file as SDL_mixer
+// decodes it to its own format (the generated sounds are 22050 Hz mono; the mixer runs at
+// 48 kHz stereo), each sample times the step over 128, cut toward zero as the mixer does.
+// Needs the mixer open.
+inline std::vector<StereoFrame> AsMixed(const std::string& file, int step) {
+  std::vector<StereoFrame> out;
+  Mix_Chunk* chunk = Mix_LoadWAV(file.c_str());
+  if (!chunk) return out;
+  const auto* samples = reinterpret_cast<const int16_t*>(chunk->abuf);
+  for (size_t i = 0; i + 1 < chunk->alen / sizeof(int16_t); i += 2)
+    out.push_back({static_cast<int16_t>(samples[i] * step / 128),
+                   static_cast<int16_t>(samples[i + 1] * step / 128)});
+  Mix_FreeChunk(chunk);
+  return out;
 }
 
 // Waits until `device` has mixed `frame` frames; false when it stopped short (20 s at most).

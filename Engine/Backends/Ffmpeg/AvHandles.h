@@ -15,6 +15,13 @@ namespace eng::av {
 struct FormatClose {
   void operator()(AVFormatContext* format) const { avformat_close_input(&format); }
 };
+// An output's file is closed with it, whether it was finished or not.
+struct OutputClose {
+  void operator()(AVFormatContext* format) const {
+    if (format && format->pb) avio_closep(&format->pb);
+    avformat_free_context(format);
+  }
+};
 struct IoFree {
   void operator()(AVIOContext* io) const {
     if (io) av_freep(&io->buffer);
@@ -38,6 +45,7 @@ struct ResamplerFree {
 };
 
 using FormatHandle = std::unique_ptr<AVFormatContext, FormatClose>;
+using OutputHandle = std::unique_ptr<AVFormatContext, OutputClose>;
 using IoHandle = std::unique_ptr<AVIOContext, IoFree>;
 using CodecHandle = std::unique_ptr<AVCodecContext, CodecFree>;
 using FrameHandle = std::unique_ptr<AVFrame, FrameFree>;

@@ -1,6 +1,7 @@
 #include "Engine/Backends/Ffmpeg/FfmpegVideoDevice.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -42,11 +43,26 @@ struct Stream {
   PictureDecoder decoder;
 };
 
+// Tells a waiting frame loop as the job's results are in, on every way out of the job.
+class Worked {
+ public:
+  explicit Worked(std::condition_variable& cv) : cv_(cv) {}
+  ~Worked() { cv_.notify_all(); }
+  Worked(const Worked&) = delete;
+  Worked& operator=(const Worked&) = delete;
+
+ private:
+  std::condition_variable& cv_;
+};
+
+constexpr auto kLongestWait = std::chrono::seconds(20);
+
 }  // namespace
 
 struct FfmpegVideoDevice::Worker {
   std::mutex mutex;
   std::condition_variable wake;
+  std::condition_variable worked;  // after each job, for a frame loop that waits for one
   std::map<const VideoPlayer*, std::shared_ptr<Stream>> streams;
   bool quit = false;
   std::atomic<long> decoded{0};
@@ -94,6 +110,7 @@ struct FfmpegVideoDevice::Worker {
       if (got) ++decoded;
       if (open && !got && error.empty()) error = "no picture in it";
       lock.lock();
+      Worked done(worked);
       if (s->closed) {
         // Its decoder is freed here, not while the frame loop may wait for the lock.
         lock.unlock();
@@ -155,9 +172,11 @@ void FfmpegVideoDevice::Prepare(const VideoPlayer& player, const VideoClip& clip
 }
 
 bool FfmpegVideoDevice::PrepareDone(const VideoPlayer& player) {
-  std::lock_guard lock(worker_->mutex);
+  std::unique_lock lock(worker_->mutex);
   std::shared_ptr<Stream> s = worker_->Find(player);
   if (!s) return true;
+  if (waitForDecoding_)
+    worker_->worked.wait_for(lock, kLongestWait, [&] { return s->opened || s->failed; });
   ReportIfFailed(*s, player);
   return s->opened || s->failed;
 }
@@ -204,20 +223,28 @@ bool FfmpegVideoDevice::CurrentFrame(const VideoPlayer& player, VideoFrameView* 
   if (!out) return false;
   bool room = false;
   {
-    std::lock_guard lock(worker_->mutex);
+    std::unique_lock lock(worker_->mutex);
     std::shared_ptr<Stream> s = worker_->Find(player);
     if (!s) return false;
-    ReportIfFailed(*s, player);
-    if (s->failed) return false;
     // The newest picture due by now; the ones it passes are never shown. WebM keeps time
     // stamps in whole milliseconds, rounded: half of one is allowed for.
     const double now = player.time() + 0.0005;
     bool changed = false;
-    while (!s->ahead.empty() && s->ahead.front().pts <= now) {
-      s->current = std::move(s->ahead.front());
-      s->ahead.pop_front();
-      changed = room = true;
+    const auto deadline = std::chrono::steady_clock::now() + kLongestWait;
+    for (;;) {
+      while (!s->ahead.empty() && s->ahead.front().pts <= now) {
+        s->current = std::move(s->ahead.front());
+        s->ahead.pop_front();
+        changed = room = true;
+      }
+      // A picture past now in hand means the one due is known.
+      const bool known = s->failed || (s->ended && !s->seekPending) || !s->ahead.empty();
+      if (!waitForDecoding_ || known) break;
+      if (room) worker_->wake.notify_all();
+      if (worker_->worked.wait_until(lock, deadline) == std::cv_status::timeout) break;
     }
+    ReportIfFailed(*s, player);
+    if (s->failed) return false;
     if (changed) {
       s->serial = worker_->nextSerial++;
       s->hasCurrent = true;

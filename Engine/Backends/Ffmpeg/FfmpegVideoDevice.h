@@ -44,9 +44,15 @@ class FfmpegVideoDevice : public VideoDevice {
   // Pictures decoded so far, over all players (for the benchmark's cost per picture).
   long DecodedFrames() const;
 
+  // For a render, where the picture due matters more than the frame's time: a preparation
+  // is done only once the decoder is done (PrepareDone waits for it), and CurrentFrame waits
+  // until the picture due by the player's time is decoded. Each wait ends after 20 s at most.
+  void WaitForDecoding(bool wait) { waitForDecoding_ = wait; }
+
  private:
   struct Worker;
   std::unique_ptr<Worker> worker_;
+  bool waitForDecoding_ = false;
 };
 
 }  // namespace eng

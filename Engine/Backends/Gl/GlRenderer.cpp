@@ -462,4 +462,15 @@ bool GlRenderer::ReadPixels(int width, int height, RgbaImage& out) const {
   return true;
 }
 
+bool WriteDrawnPng(GlRenderer& renderer, const DrawList& list, const std::filesystem::path& png,
+                   std::string* error) {
+  renderer.Render(list);
+  RgbaImage image;
+  if (!renderer.ReadPixels(list.width, list.height, image)) {
+    if (error) *error = "the frame could not be read back";
+    return false;
+  }
+  return WritePng(png.string(), image, error);
+}
+
 }  // namespace eng

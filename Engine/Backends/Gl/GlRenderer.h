@@ -37,6 +37,7 @@
 // state is set explicitly before each draw; nothing is assumed from the caller.
 // A steady frame (nothing new to load or rasterise) allocates nothing.
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <set>
@@ -144,5 +145,9 @@ class GlRenderer : public RenderDevice {
   int textRasterisations_ = 0;
   int videoUploads_ = 0;
 };
+
+// Draws `list` and writes what was drawn as a PNG (a snapshot or a screenshot).
+bool WriteDrawnPng(GlRenderer& renderer, const DrawList& list, const std::filesystem::path& png,
+                   std::string* error);
 
 }  // namespace eng

@@ -4,6 +4,7 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <set>
 
@@ -56,6 +57,10 @@ int MixVolume(float volume) {
 }  // namespace
 
 std::unique_ptr<MixerAudioDevice> MixerAudioDevice::Open(std::string* error) {
+  return Open(Setup{}, error);
+}
+
+std::unique_ptr<MixerAudioDevice> MixerAudioDevice::Open(const Setup& setup, std::string* error) {
   auto fail = [error](std::string why) {
     if (error) *error = std::move(why);
     return nullptr;
@@ -74,7 +79,8 @@ std::unique_ptr<MixerAudioDevice> MixerAudioDevice::Open(std::string* error) {
     return fail(reason("SDL audio did not start", SDL_GetError()));
   // No changes allowed: SDL converts for the hardware, and every sound, clip or track, is
   // decoded to this one format.
-  if (Mix_OpenAudioDevice(kRate, AUDIO_S16SYS, 2, kBufferFrames, nullptr, 0) != 0) {
+  if (setup.bufferFrames < 1 ||
+      Mix_OpenAudioDevice(kRate, AUDIO_S16SYS, 2, setup.bufferFrames, nullptr, 0) != 0) {
     std::string why = reason("the mixer did not open", Mix_GetError());
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return fail(why);
@@ -84,7 +90,13 @@ std::unique_ptr<MixerAudioDevice> MixerAudioDevice::Open(std::string* error) {
   std::unique_ptr<MixerAudioDevice> device(new MixerAudioDevice());
   Mix_AllocateChannels(kFirstChannels);
   device->serials_.assign(kFirstChannels, 0);
+  if (setup.stepped) {
+    if (!g_output) return fail("the mixer's output could not be found to step it");
+    device->steps_ = std::make_unique<Steps>();
+  }
   Mix_SetPostMix(&MixerAudioDevice::CountMixed, device.get());
+  // Whatever the mixer mixed before this was silence, and is not counted.
+  if (setup.stepped) SDL_PauseAudioDevice(g_output, 1);
   return device;
 }
 
@@ -101,8 +113,45 @@ MixerAudioDevice::~MixerAudioDevice() {
   g_output = 0;
 }
 
+// On the mixer's thread, with SDL's lock of the output held.
 void MixerAudioDevice::CountMixed(void* self, uint8_t* stream, int bytes) {
-  static_cast<MixerAudioDevice*>(self)->mixed_ += bytes / kFrameBytes;
+  auto* device = static_cast<MixerAudioDevice*>(self);
+  Steps* steps = device->steps_.get();
+  if (!steps) {
+    device->mixed_ += bytes / kFrameBytes;
+    return;
+  }
+  std::lock_guard lock(steps->mutex);
+  // Buffers nobody asked for (before the first request) hold nothing that played.
+  if (device->mixed_ >= steps->target) return;
+  const auto* samples = reinterpret_cast<const int16_t*>(stream);
+  steps->samples.insert(steps->samples.end(), samples, samples + bytes / sizeof(int16_t));
+  device->mixed_ += bytes / kFrameBytes;
+  if (device->mixed_ < steps->target) return;
+  // SDL's lock is this thread's already: pausing here stops the mixer before its next buffer.
+  SDL_PauseAudioDevice(g_output, 1);
+  steps->reached.notify_all();
+}
+
+void MixerAudioDevice::MixTo(int64_t frame) {
+  if (!steps_) return;
+  {
+    std::lock_guard lock(steps_->mutex);
+    if (frame <= steps_->target) return;
+    steps_->target = frame;
+  }
+  SDL_PauseAudioDevice(g_output, 0);
+}
+
+bool MixerAudioDevice::TakeMixed(std::vector<int16_t>& out) {
+  if (!steps_) return false;
+  std::unique_lock lock(steps_->mutex);
+  const bool reached = steps_->reached.wait_for(lock, std::chrono::seconds(20), [this] {
+    return mixed_.load() >= steps_->target;
+  });
+  out.insert(out.end(), steps_->samples.begin(), steps_->samples.end());
+  steps_->samples.clear();
+  return reached;
 }
 
 Mix_Chunk* MixerAudioDevice::ClipChunk(const AudioClip& clip, const AudioSource& channel) {

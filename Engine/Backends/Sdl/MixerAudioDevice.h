@@ -9,13 +9,20 @@
 // plays nothing. Seeking plays a copy of the clip that starts at the new position (turned
 // around for a looping clip, so that it still wraps to the start).
 //
+// Stepped, the same device mixes offline for a render: the mixer then runs only as far as the
+// frame loop asks (MixTo) and hands over what it mixed, so a sound started between two
+// requests starts exactly there, and the samples are the ones a listener of the window would
+// hear, since the mixing is the same code.
+//
 // Limits: one device at a time (the mixer is process-wide); calls from the frame loop's
 // thread only. Depends on SDL2 and SDL2_mixer.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -31,8 +38,16 @@ class MixerAudioDevice : public AudioDevice {
   static constexpr int kRate = 48000;
   static constexpr int kBufferFrames = 512;
 
+  struct Setup {
+    int bufferFrames = kBufferFrames;
+    // Mixes only what MixTo asks for, into TakeMixed (SDL's audio driver, the disk driver
+    // for a render, then writes only silence of its own while nothing is asked).
+    bool stepped = false;
+  };
+
   // Opens SDL's audio and the mixer; null with the reason in `error` when that fails.
   static std::unique_ptr<MixerAudioDevice> Open(std::string* error);
+  static std::unique_ptr<MixerAudioDevice> Open(const Setup& setup, std::string* error);
   ~MixerAudioDevice() override;
   MixerAudioDevice(const MixerAudioDevice&) = delete;
   MixerAudioDevice& operator=(const MixerAudioDevice&) = delete;
@@ -60,6 +75,14 @@ class MixerAudioDevice : public AudioDevice {
   // Frames the mixer has mixed so far. A sound started now has its first frame at this
   // position of the output.
   int64_t MixedFrames() const { return mixed_.load(); }
+  // Stepped: lets the mixer run on until it has mixed `frame` frames in all (whole buffers:
+  // a multiple of the buffer size), without waiting.
+  void MixTo(int64_t frame);
+  // Stepped: waits until what MixTo asked for is mixed (20 s at most: false when the mixer
+  // stopped), and moves the samples mixed since the last call to the end of `out`
+  // (interleaved left, right).
+  bool TakeMixed(std::vector<int16_t>& out);
+
   // Called at every start of a sound with its file ("" for a track) and the position of
   // its first frame in the output.
   std::function<void(const std::string& file, int64_t frame)> onStart;
@@ -108,7 +131,17 @@ class MixerAudioDevice : public AudioDevice {
   void StartOwn(Playing& own, double seconds, float volume);
   bool GrowChannels();
 
+  // What the stepped mixer was asked for, and what it mixed since the last TakeMixed; the
+  // mixer's thread appends, so a lock guards them. SDL's own calls are never made under it.
+  struct Steps {
+    std::mutex mutex;
+    std::condition_variable reached;
+    int64_t target = 0;
+    std::vector<int16_t> samples;
+  };
+
   std::atomic<int64_t> mixed_{0};
+  std::unique_ptr<Steps> steps_;  // null unless stepped
   bool background_ = false;
   std::vector<uint64_t> serials_;  // per mixer channel
   std::unordered_map<const void*, Channel> channels_;

@@ -77,13 +77,7 @@ bool SdlPlatform::WriteScreenshot(const DrawList& list, const std::filesystem::p
     if (error) *error = "no window";
     return false;
   }
-  device_.renderer.Render(list);
-  RgbaImage image;
-  if (!device_.renderer.ReadPixels(list.width, list.height, image)) {
-    if (error) *error = "the frame could not be read back";
-    return false;
-  }
-  return WritePng(png.string(), image, error);
+  return WriteDrawnPng(device_.renderer, list, png, error);
 }
 
 }  // namespace eng

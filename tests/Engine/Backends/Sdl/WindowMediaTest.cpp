@@ -29,16 +29,12 @@
 #include "Engine/Session/AppSession.h"
 #include "Engine/Session/ScriptRunner.h"
 #include "Engine/Video/VideoPlayer.h"
+#include "tests/Support/DecodedVideo.h"
 #include "tests/Support/DiskAudio.h"
 #include "tests/Support/SceneFixture.h"
 #include "tests/Support/Screenshot.h"
 #include "tests/Support/TempDir.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libswscale/swscale.h>
-}
 
 namespace eng {
 namespace {
@@ -49,21 +45,6 @@ constexpr int kWidth = 360, kHeight = 640;
 constexpr int kFps = 60;
 constexpr int64_t kSoundPerFrame = MixerAudioDevice::kRate / kFps;  // 800
 
-// What the mixer plays of a WAV file at a channel volume step (0..128): the file as SDL_mixer
-// decodes it to its own format (the generated sounds are 22050 Hz mono; the mixer runs at
-// 48 kHz stereo), each sample times the step over 128, cut toward zero as the mixer does.
-std::vector<StereoFrame> AsMixed(const std::string& file, int step) {
-  std::vector<StereoFrame> out;
-  Mix_Chunk* chunk = Mix_LoadWAV(file.c_str());
-  if (!chunk) return out;
-  const auto* samples = reinterpret_cast<const int16_t*>(chunk->abuf);
-  for (size_t i = 0; i + 1 < chunk->alen / sizeof(int16_t); i += 2)
-    out.push_back({static_cast<int16_t>(samples[i] * step / 128),
-                   static_cast<int16_t>(samples[i + 1] * step / 128)});
-  Mix_FreeChunk(chunk);
-  return out;
-}
-
 // Where two runs of frames first differ; -1 when they are the same.
 int64_t FirstDifference(const std::vector<StereoFrame>& a, const std::vector<StereoFrame>& b) {
   if (a.size() != b.size()) return 0;
@@ -71,62 +52,7 @@ int64_t FirstDifference(const std::vector<StereoFrame>& a, const std::vector<Ste
   return d.first == a.end() ? -1 : d.first - a.begin();
 }
 
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgba;  // rows from the top
-};
-
-// Every picture of a video file in order, decoded here on its own.
-std::vector<Picture> DecodePictures(const std::string& file) {
-  std::vector<Picture> out;
-  AVFormatContext* format = nullptr;
-  if (avformat_open_input(&format, file.c_str(), nullptr, nullptr) < 0) return out;
-  const AVCodec* codec = nullptr;
-  const int stream = avformat_find_stream_info(format, nullptr) < 0
-                         ? -1
-                         : av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
-  AVCodecContext* decoder = stream >= 0 ? avcodec_alloc_context3(codec) : nullptr;
-  AVPacket* packet = av_packet_alloc();
-  AVFrame* frame = av_frame_alloc();
-  SwsContext* toRgba = nullptr;
-  auto take = [&] {
-    while (avcodec_receive_frame(decoder, frame) == 0) {
-      Picture p{frame->width, frame->height, {}};
-      // Rows padded to the blocks the converter writes.
-      constexpr int kBlock = PictureDecoder::kConverterBlock;
-      const int stride = (p.width + kBlock - 1) / kBlock * kBlock * 4;
-      std::vector<uint8_t> rows(static_cast<size_t>(stride) * p.height);
-      toRgba = sws_getCachedContext(toRgba, p.width, p.height,
-                                    static_cast<AVPixelFormat>(frame->format), p.width, p.height,
-                                    AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
-      uint8_t* planes[1] = {rows.data()};
-      if (toRgba) sws_scale(toRgba, frame->data, frame->linesize, 0, p.height, planes, &stride);
-      for (int y = 0; y < p.height; ++y) {
-        const auto row = rows.begin() + static_cast<ptrdiff_t>(y) * stride;
-        p.rgba.insert(p.rgba.end(), row, row + p.width * 4);
-      }
-      out.push_back(std::move(p));
-      av_frame_unref(frame);
-    }
-  };
-  if (decoder && packet && frame &&
-      avcodec_parameters_to_context(decoder, format->streams[stream]->codecpar) >= 0 &&
-      avcodec_open2(decoder, codec, nullptr) >= 0) {
-    while (av_read_frame(format, packet) >= 0) {
-      if (packet->stream_index == stream) avcodec_send_packet(decoder, packet);
-      av_packet_unref(packet);
-      take();
-    }
-    avcodec_send_packet(decoder, nullptr);
-    take();
-  }
-  sws_freeContext(toRgba);
-  av_frame_free(&frame);
-  av_packet_free(&packet);
-  avcodec_free_context(&decoder);
-  avformat_close_input(&format);
-  return out;
-}
+using Picture = test::DecodedPicture;
 
 // A draw item's box on the screen.
 struct Box {
@@ -292,7 +218,7 @@ TEST_F(WindowMedia, ThePressTheVoiceLineAndTheMusicAreHeardWhereTheTraceStartedT
   std::vector<int64_t> at;
   for (const Heard& h : heard) {
     SCOPED_TRACE(h.what);
-    std::vector<StereoFrame> mixed = AsMixed(FileOf(h.clip), h.step);
+    std::vector<StereoFrame> mixed = test::AsMixed(FileOf(h.clip), h.step);
     ASSERT_GT(mixed.size(), static_cast<size_t>(h.frames));
     if (h.frames > 0) mixed.resize(h.frames);
     ASSERT_TRUE(
@@ -331,7 +257,7 @@ TEST_F(WindowMedia, ATransformationVideoFillsTheWindowWhileItPlaysAndTheSceneCom
   // Kaelo's transformation video: 3 s of 360x640 pictures, 30 a second.
   const VideoClipPtr clip = session.resources().LoadVideo("Video/Kaelo");
   ASSERT_TRUE(clip);
-  const std::vector<Picture> pictures = DecodePictures(clip->file);
+  const std::vector<Picture> pictures = test::DecodeVideo(clip->file).pictures;
   ASSERT_EQ(pictures.size(), 90u);
   ASSERT_EQ(pictures[0].width, 360);
   ASSERT_EQ(pictures[0].height, 640);

@@ -1,0 +1,84 @@
+// `riseeye render` end to end: what it renders from a recording, and what it leaves when it
+// cannot (the output rule's refusals are in RiseeyeTest's table of outputs).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/App/RunApp.h"
+#include "tests/Support/DecodedVideo.h"
+#include "tests/Support/TempDir.h"
+
+namespace {
+
+// Mesa's drivers keep allocations to the end of the process (see tests/CMakeLists.txt).
+eng::test::AppResult RunRender(const std::string& args, const std::string& environment = "") {
+  return eng::test::RunApp(args, environment + " ASAN_OPTIONS=detect_leaks=0");
+}
+
+class Render : public ::testing::Test {
+ protected:
+  std::string Args(const std::filesystem::path& script, const std::filesystem::path& video) const {
+    return "render '" + script.string() + "' '" + video.string() + "' --resources " +
+           RISEEYE_RESOURCE_DIR + " --data-dir '" + dir.path().string() + "/data'";
+  }
+  // Names in the folder other than `keep` (a temporary file left behind shows here).
+  int OtherFiles(const std::string& keep) const {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+      if (e.path().filename() != keep && e.path().filename() != "data") ++n;
+    return n;
+  }
+  eng::test::TempDir dir;
+};
+
+TEST_F(Render, ARecordingRendersAtTheScreenAndRateItsFirstLineNames) {
+  // A window resized to odd sides records them; the file keeps the even part.
+  const auto script = dir.Write("seen.txt",
+                                "# recorded on a 201x357 screen at 30 fps: play it with --script "
+                                "FILE --screen 201x357 --fps 30\n"
+                                "frames 12\n");
+  const auto video = dir.path() / "seen.mp4";
+  const auto r = RunRender(Args(script, video));
+  ASSERT_EQ(r.status, 0) << r.out;
+  // Not on a terminal: no progress line, and nothing else to say.
+  EXPECT_EQ(r.out, "");
+  const eng::test::DecodedVideo decoded = eng::test::DecodeVideo(video.string());
+  EXPECT_EQ(decoded.width, 200);
+  EXPECT_EQ(decoded.height, 356);
+  EXPECT_DOUBLE_EQ(decoded.fps, 30);
+  // The script's 12 frames and the one in which it ends, as in any run of it.
+  EXPECT_EQ(decoded.pictures.size(), 13u);
+}
+
+TEST_F(Render, ARenderThatCannotFinishSaysWhyOnceAndLeavesNoFile) {
+  const auto bad = dir.Write("bad.txt", "frames 3\nfly away\n");
+  const auto fine = dir.Write("fine.txt", "frames 30\n");
+  const auto video = dir.path() / "out.mp4";
+  struct Case {
+    const char* what;
+    std::string args, environment, said;
+  };
+  const Case cases[] = {
+      {"a script that fails on its way", Args(bad, video), "",
+       "riseeye: " + bad.string() + ":2: unknown command"},
+      {"a disk that runs out of room (no file may pass 512 bytes)", Args(fine, video),
+       "trap '' XFSZ; ulimit -f 1;",
+       "riseeye: cannot write the video to " + video.string() + ": cannot write the file"},
+      {"a screen and rate beyond H.264 level 4.1", Args(fine, video) + " --screen 1080x1920",
+       "", "riseeye: cannot render at 1080x1920: 1080x1920 at 60 fps is more than H.264 level 4.1 allows"},
+      {"standard output", Args(fine, "-"), "",
+       "riseeye: cannot write the video to -: an MP4 needs a file, not standard output\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto r = RunRender(c.args, c.environment);
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_EQ(r.out.rfind(c.said, 0), 0u) << r.out;
+    EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << "one line: " << r.out;
+    EXPECT_FALSE(std::filesystem::exists(video));
+    EXPECT_EQ(OtherFiles("x"), 2) << "only the two scripts";
+  }
+}
+
+}  // namespace
