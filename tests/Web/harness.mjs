@@ -20,7 +20,7 @@ const kTypes = {
   '.json': 'application/json', '.webmanifest': 'application/manifest+json',
   '.png': 'image/png', '.txt': 'text/plain; charset=utf-8', '.data': 'application/octet-stream',
   '.wav': 'audio/wav', '.mp3': 'audio/mpeg', '.m4a': 'audio/mp4', '.ogg': 'audio/ogg',
-  '.opus': 'audio/ogg', '.webm': 'video/webm', '.mp4': 'video/mp4',
+  '.opus': 'audio/ogg', '.webm': 'video/webm', '.mp4': 'video/mp4', '.webp': 'image/webp',
 };
 
 // Serves each URL prefix from its folder; anything outside the folders is 404. Responses may
