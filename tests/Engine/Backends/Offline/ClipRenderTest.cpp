@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Engine/Backends/Offline/ClipRender.h"
+#include "Engine/Backends/Ffmpeg/FfmpegDecoder.h"
 #include "Engine/Backends/Headless/HeadlessSession.h"
 #include "Engine/Backends/Offline/OfflinePlatform.h"
 #include "Engine/Backends/Sdl/SdlPlatform.h"
@@ -408,6 +409,39 @@ TEST_F(ClipRender, ADamagedClipRendersSilentWhereItPlaysWithOneWarning) {
   EXPECT_EQ(static_cast<int64_t>(video.pictures.size()), result.frames);
   EXPECT_EQ(static_cast<int64_t>(mix.size()), result.frames * kSamplesPerFrame * 2);
   EXPECT_TRUE(std::all_of(mix.begin(), mix.end(), [](int16_t s) { return s == 0; }));
+}
+
+TEST_F(ClipRender, AVideosSoundTrackIsMixedInFromItsPlay) {
+  // Video mode on, the device opens and a press transforms it: Kaelo's video follows, with its
+  // sound track (Opus in the WebM), which the mixer plays at full volume from the play on.
+  test::TraceCapture trace;
+  ASSERT_TRUE(Render("click /Canvas/SettingsButton\n"
+                     "toggle /Canvas/VideoModeToggle on\n"
+                     "click /Canvas/SettingsButton\n"
+                     "click /Canvas/OpenDevice\n"
+                     "wait 1\n"
+                     "press /World/Device/Img/Button\n"
+                     "release\n"
+                     "wait 2\n",
+                     96, 160, "video"));
+  const auto videos = trace.Of("video");
+  const auto play = std::find_if(videos.begin(), videos.end(),
+                                 [](const nlohmann::json& e) { return e["op"] == "play"; });
+  ASSERT_NE(play, videos.end());
+  std::string error;
+  const auto track = DecodeSoundTrack(
+      std::string(RISEEYE_RESOURCE_DIR) + "/" + (*play)["clip"].get<std::string>() + ".webm",
+      &error);
+  ASSERT_TRUE(track) << error;
+  // Its first half second, alone by then (the press's own sound is over).
+  const int64_t onset = OnsetOf(*play);
+  const size_t compared = 24000 * 2;
+  ASSERT_GT(track->samples.size(), compared);
+  ASSERT_GE(mix.size(), static_cast<size_t>(onset) * 2 + compared);
+  EXPECT_TRUE(std::equal(track->samples.begin(), track->samples.begin() + compared,
+                         mix.begin() + onset * 2));
+  EXPECT_TRUE(std::any_of(track->samples.begin(), track->samples.begin() + compared,
+                          [](int16_t s) { return s != 0; }));
 }
 
 }  // namespace
