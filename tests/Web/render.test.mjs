@@ -10,7 +10,7 @@ import path from 'node:path';
 import {after, before, test} from 'node:test';
 import {fileURLToPath} from 'node:url';
 
-import {kBlankPath, launch, serve} from './harness.mjs';
+import {enginesToTest, kBlankPath, launch, serve} from './harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const repo = path.resolve(here, '../..');
@@ -22,8 +22,12 @@ const kFrames = 61;  // the script's 60 and the one in which it ends
 const kFps = 30;
 
 let scratch, server, origin, browser;
+// The check is chromium's (RISEEYE_WEB_ENGINES may leave it out); the other engines play the
+// page's own MP4s in media.test.mjs.
+const skip = enginesToTest().includes('chromium') ? false : 'chromium is not among RISEEYE_WEB_ENGINES';
 
 before(async () => {
+  if (skip) return;
   scratch = mkdtempSync(path.join(os.tmpdir(), 'riseeye-render-'));
   writeFileSync(path.join(scratch, 'clip.txt'),
                 'click /Canvas/OpenDevice\nwait 1\npress /World/Device/Img/Button\nrelease\nwait 0.9\n');
@@ -42,7 +46,7 @@ after(async () => {
   if (scratch) rmSync(scratch, {recursive: true, force: true});
 });
 
-test('a rendered clip plays in chromium\'s video element with its length, size and sound', kTimeout, async () => {
+test('a rendered clip plays in chromium\'s video element with its length, size and sound', {...kTimeout, skip}, async () => {
   const page = await browser.newPage();
   await page.goto(origin + kBlankPath);
   const played = await page.evaluate(async (src) => {
@@ -94,7 +98,7 @@ test('a rendered clip plays in chromium\'s video element with its length, size a
   await page.close();
 });
 
-test('the build\'s moving picture for the README shows as an animated image', kTimeout, async (t) => {
+test('the build\'s moving picture for the README shows as an animated image', {...kTimeout, skip}, async (t) => {
   if (!existsSync(buildClipPreview)) return t.skip(`no ${buildClipPreview}: build the demo_clip target`);
   const page = await browser.newPage();
   await page.goto(origin + kBlankPath);
