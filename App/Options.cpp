@@ -125,7 +125,7 @@ ParseResult ParseOptions(int argc, char** argv, Options& o, std::string* error) 
   for (int i = first; i < argc; ++i) {
     const std::string arg = argv[i];
     if (render && !TakenByARender(arg)) {
-      *error = "riseeye render takes --screen, --fps, --scene, --resources, --data-dir and "
+      *error = "render takes --screen, --fps, --scene, --resources, --data-dir and "
                "--seed, not " + arg;
       return ParseResult::Error;
     }
