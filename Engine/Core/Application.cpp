@@ -29,6 +29,20 @@ void OpenURL(const std::string& url) {
 void KeepScreenAwake(bool on) { CurrentPlatform().KeepScreenAwake(on); }
 bool PrefersReducedMotion() { return CurrentPlatform().PrefersReducedMotion(); }
 void Vibrate(int milliseconds) { CurrentPlatform().Vibrate(milliseconds); }
+ClipState clipState() { return CurrentPlatform().clipState(); }
+double clipSeconds() { return CurrentPlatform().clipSeconds(); }
+void StartClip(double limitSeconds) {
+  Trace::Emit("clip", {{"action", "start"}, {"limit", limitSeconds}});
+  CurrentPlatform().StartClip(limitSeconds);
+}
+void StopClip() {
+  Trace::Emit("clip", {{"action", "stop"}});
+  CurrentPlatform().StopClip();
+}
+void ShareClip() {
+  Trace::Emit("clip", {{"action", "share"}});
+  CurrentPlatform().ShareClip();
+}
 }  // namespace Application
 
 KeyValueStore* Prefs() { return g_prefs; }

@@ -1,8 +1,10 @@
 #pragma once
 // App-wide services that outlive a scene: the target frame rate, opening a web page, keeping
-// the screen on, the system's motion preference, a buzz, and the persistent key-value store. The app (or a test) plugs in the real
+// the screen on, the system's motion preference, a buzz, clips of the screen, and the persistent key-value store. The app (or a test) plugs in the real
 // implementations.
 #include <string>
+
+#include "Engine/Core/Platform.h"
 
 namespace eng {
 
@@ -25,6 +27,12 @@ void KeepScreenAwake(bool on);
 // The platform's answers (Platform.h): the system's ask for less motion, a short buzz.
 bool PrefersReducedMotion();
 void Vibrate(int milliseconds);
+// The platform's clip of the screen (Platform.h); each request is recorded in the trace.
+ClipState clipState();
+double clipSeconds();
+void StartClip(double limitSeconds);
+void StopClip();
+void ShareClip();
 }  // namespace Application
 
 // The store of the user's preferences; null when none is plugged in.

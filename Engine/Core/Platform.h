@@ -1,7 +1,7 @@
 #pragma once
 // What a platform supplies to the app session: the screen it lays out for, the
 // frame's clock, its events, its devices (render, audio, video), the web page
-// opener, storage flushing and keeping the screen on. Everything else (resources, the store, the
+// opener, storage flushing, keeping the screen on and recording clips. Everything else (resources, the store, the
 // scene, restarts, the frame order, the draw list, hit testing) lives above the
 // platforms, so every platform shares it.
 //
@@ -26,6 +26,10 @@ class RenderDevice {
   virtual ~RenderDevice() = default;
   virtual void Render(const DrawList& list) {}
 };
+
+// Where a platform's clip of the screen stands: it cannot record at all, nothing is recorded,
+// a recording runs, or a finished clip waits to be shared.
+enum class ClipState { Unavailable, Idle, Recording, Ready };
 
 class Platform {
  public:
@@ -67,6 +71,18 @@ class Platform {
   virtual bool PrefersReducedMotion() const { return false; }
   // A short buzz of the phone, where the platform has one; nothing elsewhere.
   virtual void Vibrate(int milliseconds) {}
+
+  // A clip of what the screen shows with all of the app's sound, for the person to keep or
+  // send. StartClip begins one that ends by itself after `limitSeconds` (or when the platform
+  // must end it: a hidden page), StopClip ends it; a platform that needs the person's gesture
+  // to share offers the finished clip (Ready) until ShareClip hands it on. A platform that
+  // cannot record stays Unavailable and does nothing.
+  virtual ClipState clipState() const { return ClipState::Unavailable; }
+  virtual void StartClip(double limitSeconds) {}
+  virtual void StopClip() {}
+  virtual void ShareClip() {}
+  // The seconds recorded so far, or the finished clip's length.
+  virtual double clipSeconds() const { return 0; }
 };
 
 // The platform the app runs on, installed once by the session (or a test); the

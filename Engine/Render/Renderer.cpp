@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Engine/Core/Log.h"
+#include "Engine/Render/OffRecord.h"
 #include "Engine/Core/Scene.h"
 #include "Engine/Resources/AssetCodec.h"
 #include "Engine/Core/TypeRegistry.h"
@@ -164,6 +165,7 @@ void RegisterRenderTypes() {
     RendererFields(type);
     type.Property("size", &MeshRenderer::size, &MeshRenderer::SetSize);
   });
+  TypeRegistrar<OffRecord>("OffRecord", [](TypeBuilder<OffRecord>&) {});
   TypeRegistrar<SpriteMask>("SpriteMask", [](TypeBuilder<SpriteMask>& type) {
     type.Field("sprite", &SpriteMask::sprite).Field("alphaCutoff", &SpriteMask::alphaCutoff);
   });

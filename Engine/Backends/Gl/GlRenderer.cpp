@@ -405,7 +405,11 @@ void GlRenderer::DrawItemQuad(const DrawItem& item, int first, const DrawList& l
   glDrawArrays(GL_TRIANGLE_FAN, first * 4, 4);
 }
 
-void GlRenderer::Render(const DrawList& list) {
+void GlRenderer::Render(const DrawList& list) { RenderInTwoParts(list, nullptr, nullptr); }
+
+void GlRenderer::RenderInTwoParts(const DrawList& list,
+                                  const std::function<bool(const DrawItem&)>& later,
+                                  const std::function<void()>& between) {
   std::string error;
   if (!initialised_ && !failed_ && !Init(&error)) {
     Log::Error("the window cannot draw: " + error);
@@ -433,8 +437,16 @@ void GlRenderer::Render(const DrawList& list) {
   glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, kFloatsPerVertex * sizeof(float), nullptr);
   glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, kFloatsPerVertex * sizeof(float),
                         reinterpret_cast<const void*>(2 * sizeof(float)));
-  for (size_t i = 0; i < list.items.size(); ++i) {
-    DrawItemQuad(list.items[i], static_cast<int>(i), list);
+  const auto drawn = [&](bool second) {
+    for (size_t i = 0; i < list.items.size(); ++i) {
+      if (later && later(list.items[i]) != second) continue;
+      DrawItemQuad(list.items[i], static_cast<int>(i), list);
+    }
+  };
+  drawn(false);
+  if (later) {
+    if (between) between();
+    drawn(true);
   }
   glDisable(GL_STENCIL_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);

@@ -63,6 +63,12 @@ class GlRenderer : public RenderDevice {
   bool Init(std::string* error);
 
   void Render(const DrawList& list) override;
+  // The same frame with the items `later` picks drawn after all the others, and `between`
+  // called once the others are drawn: the framebuffer then holds the picture without them (a
+  // recording takes it there). Where the items picked lie last in the list already, the
+  // screen shows exactly what Render shows.
+  void RenderInTwoParts(const DrawList& list, const std::function<bool(const DrawItem&)>& later,
+                        const std::function<void()>& between);
 
   // The framebuffer as the last frame left it, top row first, alpha opaque.
   bool ReadPixels(int width, int height, RgbaImage& out) const;

@@ -176,6 +176,31 @@ TEST_F(GlRendererTest, ItemsTakeTheirColourAndDrawInListOrder) {
   ExpectPixel(frame, 45, 45, {255, 0, 0}, 0, "the earlier quad where the later one is not");
 }
 
+// A recording takes the picture between the parts: there the items picked for later are not
+// drawn yet, and after it they lie over everything else, as the screen shows them.
+TEST_F(GlRendererTest, ItemsPickedForLaterAreMissingBetweenThePartsAndOnTopAfter) {
+  DrawList list = List();
+  DrawItem later = Plain(40, 40, 40, 40, {1, 0, 0, 1});
+  later.order = 1;  // the mark the test picks by
+  list.items = {Plain(0, 0, 60, 60, {0, 1, 0, 1}), later, Plain(70, 70, 20, 20, {0, 0, 1, 1})};
+  RgbaImage between;
+  int calls = 0;
+  renderer_.RenderInTwoParts(
+      list, [](const DrawItem& item) { return item.order == 1; },
+      [&] {
+        ++calls;
+        EXPECT_TRUE(renderer_.ReadPixels(Width(), Height(), between));
+      });
+  RgbaImage after;
+  ASSERT_TRUE(renderer_.ReadPixels(Width(), Height(), after));
+  EXPECT_EQ(calls, 1);
+  ExpectPixel(between, 50, 50, {0, 255, 0}, 0, "between: the earlier item, the later one not yet");
+  ExpectPixel(between, 75, 75, {0, 0, 255}, 0, "between: the item after it in the list");
+  ExpectPixel(after, 50, 50, {255, 0, 0}, 0, "after: the picked item");
+  ExpectPixel(after, 75, 75, {255, 0, 0}, 0, "after: the picked item over the one listed after it");
+  ExpectPixel(after, 85, 85, {0, 0, 255}, 0, "after: the rest as it was");
+}
+
 TEST_F(GlRendererTest, TheLensGradientRunsFromColourAAtTheBottomToColourBAtTheTop) {
   DrawList list = List();
   list.items.push_back(Lens(0, 0, 200, {1, 0, 0, 1}, {0, 0, 1, 1}, 0));
