@@ -60,6 +60,8 @@ SoakReport RunSoak(const SoakOptions& options) {
 
   RunWatch watch(options.map.deviceButton);
   eng::HeadlessSession session;
+  // A child's phone records clips: the record control and its share are controls to reach.
+  session.headlessPlatform().SetRecordsClips(true);
   std::string error;
   if (!session.Start(sessionOptions, &error)) {
     report.failures.push_back("the app did not start: " + error);

@@ -186,6 +186,25 @@ TEST_F(SceneLayout, SettingsOpen) {
   ExpectFits("settings open", /*modal=*/true);
 }
 
+// Where clips can be recorded: the record control with the sheet, then while a clip runs with
+// the card wall open (its light beside it), then the share control with the device open.
+TEST_F(SceneLayout, RecordControlsWithTheSheetWhileRecordingAndOffered) {
+  session.headlessPlatform().SetRecordsClips(true);
+  Run({"toggle /Canvas/SettingsButton on", "wait 0.2"});
+  ASSERT_TRUE(scene().FindPath("/RecordCanvas/Record")->activeInHierarchy());
+  ExpectFits("the record control with the settings", /*modal=*/true);
+  Run({"click /RecordCanvas/Record", "click /Canvas/OpenDevice", "wait 1",
+       "click /Canvas/RingOpen", "wait 0.5", "click /World/Device/Huan/Icon1", "wait 3",
+       "press /World/Device/Img/Button", "release", "wait 3", "press /World/Device/Img/Button",
+       "release", "wait 2"});
+  ASSERT_TRUE(scene().FindPath("/World/Wall/Ani")->activeInHierarchy());
+  ASSERT_TRUE(scene().FindPath("/RecordCanvas/Recording")->activeInHierarchy());
+  ExpectFits("recording with the card wall open");
+  Run({"click /Canvas/WallClose", "wait 1", "click /RecordCanvas/Record", "frames 1"});
+  ASSERT_TRUE(scene().FindPath("/RecordCanvas/Share")->activeInHierarchy());
+  ExpectFits("the clip offered");
+}
+
 // The base form's two skills in the skill panel. Tall phone (scale 1), safe bottom at
 // screen y 2340 - 63 = 2277: the panel stands 344 above it, screen y 1703 … 1933, x 36 …
 // 1044; its list is the part left of the close control (x 36 … 894), the two 180 cells 30

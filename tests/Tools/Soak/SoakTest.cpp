@@ -34,9 +34,9 @@ TEST(Soak, AMinuteOfTheDefaultSceneReachesEveryControlAndTheAppStillAnswers) {
   std::ostringstream text;
   WriteReport(report, text);
   EXPECT_TRUE(report.passed()) << text.str();
-  // The scene's 21 buttons, 5 toggles and 4 sliders, and the device's 7 colliders: its button,
-  // the eye button and the ring's 5 icons.
-  EXPECT_EQ(report.controls.size(), 37u) << text.str();
+  // The scene's 23 buttons (the record control and its share among them), 5 toggles and 4
+  // sliders, and the device's 7 colliders: its button, the eye button and the ring's 5 icons.
+  EXPECT_EQ(report.controls.size(), 39u) << text.str();
   EXPECT_TRUE(Has(report.controls, "/VideoCanvas/Screen/Skip"));
   EXPECT_TRUE(Has(report.controls, "/World/Device/Huan/Icon5"));
   EXPECT_FALSE(Has(report.controls, "/World/Wall/Ani/Group1/kaelo")) << "cards are not required";
