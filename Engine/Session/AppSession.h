@@ -85,6 +85,7 @@ class AppSession {
   // pointer in a row keep only the last), so the script plays back to the same trace. Not
   // owned.
   void AttachRecorder(InputRecorder* recorder) { recorder_ = recorder; }
+  InputRecorder* recorder() const { return recorder_; }
 
   Scene* scene() { return scene_.get(); }
   KeyValueStore* prefs() { return prefs_.get(); }

@@ -53,6 +53,9 @@ double SdlPlatform::FrameDelta() {
 }
 
 void SdlPlatform::PumpEvents(AppSession& session) {
+  // Before this frame's input, which then belongs to the clip just begun.
+  clips_.Pump(session, static_cast<double>(SDL_GetPerformanceCounter()) /
+                           static_cast<double>(SDL_GetPerformanceFrequency()));
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     if (event.type == SDL_WINDOWEVENT && (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||

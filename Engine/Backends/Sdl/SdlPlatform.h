@@ -5,6 +5,7 @@
 // is scene data: KeyBinding), minimising as going to the background, closing the window as
 // quitting, the system's web page opener, and the screen saver held off while the app asks
 // for the screen to stay on (SDL alone would hold it off for as long as the window is open).
+// Its clips are session recordings the person's play is replayed from (SessionClips).
 //
 // Sound goes to SDL2_mixer (MixerAudioDevice), videos to FFmpeg's decoders
 // (FfmpegVideoDevice); without a sound device the app runs silent, with one warning.
@@ -22,6 +23,7 @@
 #include "Engine/Backends/Sdl/FrameClock.h"
 #include "Engine/Backends/Sdl/SdlEvents.h"
 #include "Engine/Backends/Sdl/SdlGlWindow.h"
+#include "Engine/Backends/Sdl/SessionClips.h"
 #include "Engine/Backends/System/SystemUrlOpener.h"
 #include "Engine/Core/Platform.h"
 
@@ -43,6 +45,11 @@ class SdlPlatform : public Platform {
   VideoDevice* video() override { return &video_; }
   UrlOpener* urlOpener() override { return &opener_; }
   void KeepScreenAwake(bool on) override;
+  ClipState clipState() const override { return clips_.state(); }
+  double clipSeconds() const override { return clips_.seconds(); }
+  void StartClip(double limitSeconds) override { clips_.RequestStart(limitSeconds); }
+  void StopClip() override { clips_.RequestStop(); }
+  const SessionClips& clips() const { return clips_; }
 
   // Draws `list` and writes what it drew as a PNG, without showing it (the next frame is
   // drawn afresh anyway).
@@ -71,6 +78,7 @@ class SdlPlatform : public Platform {
   SystemUrlOpener opener_;
   FrameClock clock_;
   SdlEventTranslator translator_;
+  SessionClips clips_;
   int width_ = 0, height_ = 0;
 };
 

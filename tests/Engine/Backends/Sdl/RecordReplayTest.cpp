@@ -20,6 +20,7 @@
 #include "Engine/Session/TraceWriter.h"
 #include "Engine/Input/EventSystem.h"
 #include "Engine/UI/RectTransform.h"
+#include "tests/Engine/Backends/Sdl/OffscreenSession.h"
 #include "tests/Support/TempDir.h"
 
 namespace eng {
@@ -35,24 +36,15 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 SessionOptions Options(const test::TempDir& dir, const char* data) {
-  SessionOptions options;
-  options.scene = std::string(RISEEYE_SOURCE_DIR) + "/Assets/Scenes/Main.scene.json";
-  options.resources = RISEEYE_RESOURCE_DIR;
-  options.dataDir = dir.path() / data;
-  return options;
+  return test::DefaultSceneOptions(dir.path() / data);
 }
 
 class RecordReplayTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    SdlWindowOptions window;
-    window.width = kWidth;
-    window.height = kHeight;
-    window.vsync = false;
     std::string error;
-    if (!platform.Open(window, &error)) GTEST_SKIP() << "no GL ES 2 context here: " << error;
+    if (!test::OpenOffscreen(platform, kWidth, kHeight, &error))
+      GTEST_SKIP() << "no GL ES 2 context here: " << error;
   }
 
   // Steps as the desktop loop does; the recorder makes each step the fixed one.
