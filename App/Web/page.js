@@ -6,6 +6,7 @@
 import {wasmArrived, wasmModule} from './early.js';
 import {audio, notifyChanges} from './audio.js';
 import {listedReady, media, onFirstScreenProgress, scriptedStart} from './media.js';
+import {clips} from './recorder.js';
 import {mirror} from './mirror.js';
 import {offline} from './offline.js';
 import {video} from './video.js';
@@ -218,7 +219,8 @@ mirror.connect((id, action, value) => {
   if (Module._riseeye_web_control) Module._riseeye_web_control(id, action, value);
 });
 Object.assign(window, {riseeyePage: page, riseeyeAudio: audio, riseeyeVideo: video,
-                       riseeyeMedia: media, riseeyeOffline: offline, riseeyeMirror: mirror});
+                       riseeyeMedia: media, riseeyeOffline: offline, riseeyeMirror: mirror,
+                       riseeyeClips: clips});
 
 // Ask the browser not to clear the saved settings when it is short of space.
 if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(() => {});

@@ -65,6 +65,8 @@ export const video = {
   // first picture the playing clip moved on to.
   plays: [],
   element() { return element; },
+  // The element, made now if no clip has made it yet (a recording routes its sound).
+  ensureElement() { return ensure(); },
 
   prepare(file) {
     const url = media.url(file);

@@ -110,7 +110,7 @@ describe('the page for everyone (chromium)', {timeout: 900000}, () => {
         'Background: night sky', 'Volume', 'Reset the volume', 'Music: Sunrise',
         'Music: Night Patrol', 'Music: Hero March', 'Play or pause the music', 'Music position',
         'Loop', 'Web page', 'Forget video mode', 'Gentle lights', 'Vibration', 'Device size',
-        'Figure size', 'Reset both sizes'], 'settings');
+        'Figure size', 'Reset both sizes', 'Record a clip'], 'settings');
       assert.equal(await focusedName(page), 'Settings', 'the focus stays where it was');
       // A switch says its state; a slider moves by its keys.
       const gentle = page.raw.getByRole('switch', {name: 'Gentle lights'});
@@ -124,6 +124,16 @@ describe('the page for everyone (chromium)', {timeout: 900000}, () => {
                             .getAttribute('aria-valuenow')) < v - 0.05, before);
       await pressByKeyboard(page, 'Settings');
       await treeBecomes(page, open, 'the settings closed');
+
+      // A clip by keyboard: the record control closes the sheet and becomes the stop; once
+      // stopped, the clip is offered beside it.
+      await pressByKeyboard(page, 'Settings');
+      await pressByKeyboard(page, 'Record a clip');
+      await treeBecomes(page, [...open, 'Stop recording'], 'recording');
+      await pressByKeyboard(page, 'Stop recording');
+      await treeBecomes(page, [...open, 'Record a clip', 'Share the clip'], 'a clip offered');
+      await pressByKeyboard(page, 'Share the clip');
+      await treeBecomes(page, open, 'the clip handed on');
 
       // The device rises out of sight while the ring is up, and the settings stay away.
       await pressByKeyboard(page, 'Open the ring');

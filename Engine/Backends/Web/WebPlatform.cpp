@@ -13,6 +13,7 @@
 #include "Engine/Core/Log.h"
 #include "Engine/Core/WebAddress.h"
 #include "Engine/Input/KeyBinding.h"
+#include "Engine/Render/OffRecord.h"
 #include "Engine/Session/AppSession.h"
 #include "Engine/Storage/KeyValueStore.h"
 
@@ -67,6 +68,26 @@ EM_JS(void, riseeye_vibrate, (int milliseconds), {
   try {
     if (typeof navigator.vibrate === 'function') navigator.vibrate(milliseconds);
   } catch (e) {}
+});
+
+// The page's clips (App/Web/recorder.js): states as eng::ClipState numbers them.
+EM_JS(int, riseeye_clip_state, (), {
+  return window.riseeyeClips ? window.riseeyeClips.state() : 0;
+});
+EM_JS(double, riseeye_clip_seconds, (), {
+  return window.riseeyeClips ? window.riseeyeClips.seconds() : 0;
+});
+EM_JS(void, riseeye_clip_start, (double limitSeconds), {
+  if (window.riseeyeClips) window.riseeyeClips.start(Module.canvas, limitSeconds);
+});
+EM_JS(void, riseeye_clip_stop, (), {
+  if (window.riseeyeClips) window.riseeyeClips.stop();
+});
+EM_JS(void, riseeye_clip_share, (), {
+  if (window.riseeyeClips) window.riseeyeClips.share();
+});
+EM_JS(void, riseeye_clip_frame, (), {
+  if (window.riseeyeClips) window.riseeyeClips.frame(Module.canvas);
 });
 
 EM_JS(void, riseeye_mirror_update, (const char* json), {
@@ -342,9 +363,29 @@ void WebPlatform::OnContextRestored() {
 void WebPlatform::CanvasDevice::Render(const DrawList& list) {
   platform->UpdateMirror(list);
   if (platform->contextLost_ || !platform->renderer_) return;
-  platform->renderer_->Render(list);
+  if (platform->clipState() == ClipState::Recording) {
+    // The clip takes the picture before the record controls are drawn over it.
+    platform->renderer_->RenderInTwoParts(
+        list, [](const DrawItem& item) { return IsOffRecord(item.object); }, riseeye_clip_frame);
+  } else {
+    platform->renderer_->Render(list);
+  }
   ++frames;
 }
+
+ClipState WebPlatform::clipState() const {
+  const int state = riseeye_clip_state();
+  return state >= 0 && state <= static_cast<int>(ClipState::Ready) ? static_cast<ClipState>(state)
+                                                                    : ClipState::Unavailable;
+}
+
+double WebPlatform::clipSeconds() const { return riseeye_clip_seconds(); }
+
+void WebPlatform::StartClip(double limitSeconds) { riseeye_clip_start(limitSeconds); }
+
+void WebPlatform::StopClip() { riseeye_clip_stop(); }
+
+void WebPlatform::ShareClip() { riseeye_clip_share(); }
 
 void WebPlatform::UpdateMirror(const DrawList& list) {
   Scene* scene = session_ ? session_->scene() : nullptr;

@@ -23,6 +23,10 @@
 // comes back as a press on its object (ControlDown / ControlUp, ControlSet for a slider); a
 // release waits at least one frame after its press, as a finger's does.
 //
+// A clip of the canvas (the record control) is taken from each frame drawn before the
+// controls off the record are drawn over it (OffRecord.h); its sound is all that the page's
+// audio graph plays, a video's included.
+//
 // Videos play on the page's one video element (WebVideoDevice). Sound goes to Web Audio
 // (WebAudioDevice, its page side App/Web/audio.js); a page with no Web Audio runs silent after
 // one warning.
@@ -79,6 +83,13 @@ class WebPlatform : public Platform {
   // The page's prefers-reduced-motion, and navigator.vibrate where the browser has it.
   bool PrefersReducedMotion() const override;
   void Vibrate(int milliseconds) override;
+  // Clips of the canvas with the page's sound (App/Web/recorder.js); stopped by the page
+  // itself when it is hidden.
+  ClipState clipState() const override;
+  double clipSeconds() const override;
+  void StartClip(double limitSeconds) override;
+  void StopClip() override;
+  void ShareClip() override;
 
   int64_t framesDrawn() const { return device_.frames; }
   int contextRestores() const { return restores_; }
