@@ -4,9 +4,9 @@
 // The picture: after the app has drawn everything but its own record controls (they are off
 // the record), it calls frame(), which copies the canvas into a canvas of the recording's own
 // (its longer side at most kLongestSide, so a phone's large screen costs the encoder no more
-// than a clip needs); that canvas's captureStream is the clip's video. The copy stays on the
-// GPU where the browser has one, and the encoder runs off the page's thread, so the page's
-// frames and presses go on as before.
+// than a clip needs), at most kFramesPerSecond times a second; that canvas's captureStream is
+// the clip's video. The copy stays on the GPU where the browser has one, and the encoder runs
+// off the page's thread; with software GL the copy reads every pixel back, which costs frames.
 // The sound: a MediaStreamAudioDestinationNode fed from the page's master gain (audio.js),
 // which every sound of the app passes; the video element's own sound is routed into that
 // graph (createMediaElementSource) at the first recording, and stays there.
@@ -22,15 +22,17 @@ import {video} from './video.js';
 import {withDuration} from './webm-duration.js';
 
 const kUnavailable = 0, kIdle = 1, kRecording = 2, kReady = 3;
-const kLongestSide = 1280;
+const kLongestSide = 960;
 const kTypes = ['video/mp4;codecs=avc1.42E01F,mp4a.40.2', 'video/mp4;codecs=avc1,mp4a.40.2',
                 'video/mp4', 'video/webm;codecs=vp8,opus', 'video/webm;codecs=vp9,opus',
                 'video/webm'];
-const kVideoBits = 2500000, kAudioBits = 128000;
+const kVideoBits = 2000000, kAudioBits = 128000;
+const kFramesPerSecond = 30;
 
 let state = kIdle;
 let canvas = null, context = null, destination = null, videoRouted = false;
 let recorder = null, chunks = [], startedAt = 0, seconds = 0, limitTimer = 0;
+let lastCopy = -Infinity;
 let clip = null;       // {blob, name, type, seconds}
 let finishing = null;  // the promise of the clip being finished
 
@@ -95,7 +97,7 @@ function start(source, limitSeconds, prefer = '') {
   context.drawImage(source, 0, 0, picture.width, picture.height);
   let stream;
   try {
-    stream = picture.captureStream();
+    stream = picture.captureStream(kFramesPerSecond);
     for (const track of soundStream().getAudioTracks()) stream.addTrack(track);
     recorder = new MediaRecorder(stream, {mimeType: type, videoBitsPerSecond: kVideoBits,
                                           audioBitsPerSecond: kAudioBits});
@@ -219,6 +221,10 @@ Object.assign(clips, {
   // The app's picture without its record controls, at the end of each frame drawn.
   frame(source) {
     if (state !== kRecording || !context) return;
+    // The clip runs at kFramesPerSecond: a faster page copies only the frames it keeps.
+    const now = performance.now();
+    if (now - lastCopy < 1000 / kFramesPerSecond - 2) return;
+    lastCopy = now;
     context.drawImage(source, 0, 0, canvas.width, canvas.height);
     ++clips.frames;
   },

@@ -9,8 +9,8 @@ import path from 'node:path';
 import {after, before, describe, test} from 'node:test';
 import {fileURLToPath} from 'node:url';
 
-import {centreOf, enginesToTest, fingers, frameAndPixels, frameWhen, itemOf, openPhonePage, serve,
-        startBrowser} from './harness.mjs';
+import {can, centreOf, enginesToTest, fingers, frameAndPixels, frameWhen, itemOf, kCannot,
+        openPhonePage, serve, startBrowser} from './harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const repo = path.resolve(here, '../..');
@@ -79,6 +79,12 @@ async function stopTheClip(page, touch) {
 
 const kNoRecorder = (engine) => `${engine} here has no MediaRecorder with canvas.captureStream`;
 
+// The reason an engine's clips cannot be checked here, or ''.
+async function cannotRecord(page, engine) {
+  if (!can(engine, 'records')) return kCannot[engine].records;
+  return await state(page) === kStates.unavailable ? kNoRecorder(engine) : '';
+}
+
 for (const engine of enginesToTest()) {
 describe(`the page's clips (${engine})`, kSuiteTimeout, () => {
   let browser;
@@ -90,8 +96,9 @@ describe(`the page's clips (${engine})`, kSuiteTimeout, () => {
     const {page, lines} = await openPage(browser);
     try {
       const touch = await fingers(page);
+      const why = await cannotRecord(page, engine);
+      if (why) return t.skip(why);
       const startedAt = await startAClip(page, touch);
-      if (startedAt === null) return t.skip(kNoRecorder(engine));
       // On the screen meanwhile: the stop glyph over the record control, and the light.
       const recording = await frameAndPixels(page);
       const stop = itemOf(recording, `${kRecord}/Stop`, 'image');
@@ -100,9 +107,12 @@ describe(`the page's clips (${engine})`, kSuiteTimeout, () => {
       await page.waitForTimeout(Math.max(0, startedAt + 1000 - await page.evaluate(() => performance.now())));
       const pressedAt = await page.evaluate(() => performance.now());
       await touch.tap(centreOf(itemOf(recording, '/Canvas/OpenDevice', 'image')));
-      await page.waitForTimeout(Math.max(0, startedAt + 3000 - await page.evaluate(() => performance.now())));
-      await touch.tap(centreOf(stop));
-      await page.waitForFunction(() => window.riseeyeClips.state() !== 2, null, {timeout: 5000});
+      // Stopped by the page's own clock, since a driver's calls may take a while (the stop's
+      // tap is the share checks').
+      await page.evaluate((at) => {
+        setTimeout(() => window.riseeyeClips.stop(), Math.max(0, at - performance.now()));
+      }, startedAt + 3000);
+      await page.waitForFunction(() => window.riseeyeClips.state() !== 2, null, {timeout: 8000});
 
       const played = await page.evaluate(async ({stopRect, pressed}) => {
         const clip = await window.riseeyeClips.clip();
@@ -141,11 +151,9 @@ describe(`the page's clips (${engine})`, kSuiteTimeout, () => {
                 loudness, pressed, frame: [video.videoWidth, video.videoHeight]};
       }, {stopRect: stop.rect, pressed: (pressedAt - startedAt) / 1000});
 
-      // The stop's tap reaches the app a little after the 3 s (the tap, then a frame): the
-      // file lasts as long as the recording ran.
       const about = `a ${played.type} of ${played.size} bytes lasts ${played.duration} s, ` +
                     `recorded for ${played.seconds} s\n${lines.join('\n')}`;
-      assert.ok(played.seconds >= 2.95 && played.seconds < 4.5, about);
+      assert.ok(Math.abs(played.seconds - 3) < 0.2, about);
       assert.ok(Number.isFinite(played.duration) && Math.abs(played.duration - played.seconds) < 0.25,
                 about);
       assert.equal(played.frame[0] % 2 + played.frame[1] % 2, 0, `even sides: ${played.frame}`);
@@ -170,14 +178,16 @@ describe(`the page's clips (${engine})`, kSuiteTimeout, () => {
   test('a WebM clip has its length written into it', kTestTimeout, async (t) => {
     const {page, lines} = await openPage(browser);
     try {
-      const type = await page.evaluate(() => window.riseeyeClips.state() &&
-                                             MediaRecorder.isTypeSupported('video/webm'));
-      if (!type) return t.skip(`${engine} here records no WebM`);
+      const why = await cannotRecord(page, engine);
+      if (why) return t.skip(why);
+      if (!await page.evaluate(() => MediaRecorder.isTypeSupported('video/webm')))
+        return t.skip(`${engine} here records no WebM`);
       const played = await page.evaluate(async () => {
         window.riseeyeClips.start(window.Module.canvas, 0, 'video/webm');
-        await new Promise((resolve) => setTimeout(resolve, 2000));
+        await new Promise((resolve) => setTimeout(resolve, 3000));
         window.riseeyeClips.stop();
         const clip = await window.riseeyeClips.clip();
+        if (!clip) return {error: window.riseeyeClips.error};
         const video = document.createElement('video');
         video.muted = true;
         video.src = URL.createObjectURL(clip.blob);
@@ -219,7 +229,9 @@ describe(`the page's clips (${engine})`, kSuiteTimeout, () => {
       const {page} = await openPage(browser, query);
       try {
         const touch = await fingers(page);
-        if (await startAClip(page, touch) === null) return t.skip(kNoRecorder(engine));
+        const why = await cannotRecord(page, engine);
+        if (why) return t.skip(why);
+        await startAClip(page, touch);
         await page.waitForTimeout(1000);
         await stopTheClip(page, touch);
         const offered = await frameWhen(page, (s) => itemOf(s, '/RecordCanvas/Share', 'image'),
@@ -240,7 +252,9 @@ describe(`the page's clips (${engine})`, kSuiteTimeout, () => {
     const {page} = await openPage(browser);
     try {
       const touch = await fingers(page);
-      if (await startAClip(page, touch) === null) return t.skip(kNoRecorder(engine));
+      const why = await cannotRecord(page, engine);
+      if (why) return t.skip(why);
+      await startAClip(page, touch);
       await page.waitForTimeout(1000);
       const hidden = await page.evaluate(() => {
         Object.defineProperty(document, 'hidden', {configurable: true, get: () => true});
