@@ -138,15 +138,23 @@ class SceneLayout : public test::DefaultScene {
     }
   }
 
-  void ExpectOnScreen(const char* state, const std::string& under, size_t count) {
+  // `touchSized`: each also as big a touch target as a control must be.
+  void ExpectOnScreen(const char* state, const std::string& under, size_t count,
+                      bool touchSized = false) {
     for (const Screen& s : kScreens) {
       const std::vector<Placed> found = Pressables(s.info, under);
       EXPECT_EQ(found.size(), count) << state << " on the " << s.name;
-      for (const Placed& p : found)
+      for (const Placed& p : found) {
         EXPECT_TRUE(p.rect.x >= 0 && p.rect.y >= 0 && p.rect.x + p.rect.width <= s.info.width &&
                     p.rect.y + p.rect.height <= s.info.height)
             << state << " on the " << s.name << ": " << p.path << " " << Describe(p.rect)
             << " is off the screen";
+        if (touchSized) {
+          EXPECT_GE(std::min(p.rect.width, p.rect.height), s.minSide - 0.01f)
+              << state << " on the " << s.name << ": " << p.path << " " << Describe(p.rect)
+              << " is too small to touch";
+        }
+      }
     }
   }
 };
@@ -168,14 +176,16 @@ TEST_F(SceneLayout, DeviceOpenThenRingOpen) {
   ExpectOnScreen("ring open", "/World/Device/Huan/", 5);
 }
 
-// The wall opens in the Pelio rise form; its 58 cards (rows of 9, 9, 8, 8, 8, 8, 8) come in.
+// The wall opens in the Pelio rise form; its 58 cards (rows of 9, 9, 8, 8, 8, 8, 8) come in,
+// each card's touch target as wide and tall as its place in the grid, which is a control's
+// size on every screen.
 TEST_F(SceneLayout, CardWallOpen) {
   Run({"click /Canvas/OpenDevice", "wait 1", "click /Canvas/RingOpen", "wait 0.5",
        "click /World/Device/Huan/Icon1", "wait 3", "press /World/Device/Img/Button", "release",
        "wait 3", "press /World/Device/Img/Button", "release", "wait 2"});
   ASSERT_TRUE(scene().FindPath("/World/Wall/Ani")->activeInHierarchy());
   ExpectFits("card wall open");
-  ExpectOnScreen("card wall open", "/World/Wall/Ani/", 58);
+  ExpectOnScreen("card wall open", "/World/Wall/Ani/", 58, /*touchSized=*/true);
   Run({"call @CameraShake CameraShake.Card1Move", "wait 1.3"});
   ExpectOnScreen("card wall in the fusion pose", "/World/Wall/Ani/", 58);
 }
