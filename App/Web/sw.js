@@ -130,8 +130,8 @@ async function fetchChecked(path, hash) {
   throw new Error(why);
 }
 
-async function install() {
-  if (!kBuild.version || kBuild.files.length === 0) throw new Error('the build wrote no list of files');
+// Puts every file of the build that is not kept yet among the files, each checked.
+async function fill() {
   const files = await caches.open(kFiles);
   const queue = kBuild.files.slice();
   const worker = async () => {
@@ -142,8 +142,13 @@ async function install() {
       await files.put(key, await fetchChecked(file.path, file.sha256));
     }
   };
+  await Promise.all(Array.from({length: kParallel}, worker));
+}
+
+async function install() {
+  if (!kBuild.version || kBuild.files.length === 0) throw new Error('the build wrote no list of files');
   try {
-    await Promise.all(Array.from({length: kParallel}, worker));
+    await fill();
   } catch (error) {
     // Said by the pages (one line each), not here as well.
     await tellPages({failed: `the new version of the toy was not kept for offline play: ${error.message}`});
@@ -242,11 +247,46 @@ async function rangeOf(response, header) {
   return new Response(body.slice(start, end + 1), {status: 206, statusText: 'Partial Content', headers});
 }
 
+// The browser may drop entries of the cache on its own (short of space, a damaged profile). A
+// page opened while its build lacks any of its files would fetch those from the network, which
+// may serve another build by then: such a page, and everything it asks for, comes from the
+// network instead, and the missing files are fetched again meanwhile.
+const fromNetwork = new Set();  // client ids
+async function lacksFiles(version) {
+  const list = await listOf(version);
+  if (!list) return false;
+  const have = new Set((await (await caches.open(kFiles)).keys()).map((r) => r.url));
+  return [...list].some(([path, hash]) => !have.has(keyOf(path, hash)));
+}
+function mend() {
+  return fill().catch((error) => {
+    tellPages({failed: `the offline copy could not be mended: ${error.message}`});
+  });
+}
+// Past the browser's HTTP cache too, which may still hold files of the build before (a
+// navigation's own request cannot be sent with options: its address is), and kept by the
+// browser only as the kept files are, never reused by a later page without asking.
+async function fromServer(request) {
+  const response = request.mode === 'navigate' ? await fetch(request.url, {cache: 'no-cache'})
+                                               : await fetch(request, {cache: 'no-cache'});
+  const headers = new Headers(response.headers);
+  headers.set('Cache-Control', 'no-cache');
+  return new Response(response.body, {status: response.status, statusText: response.statusText,
+                                      headers});
+}
+
 async function answer(event, path) {
   const request = event.request;
+  // (A navigation's clientId is the page it leaves.)
+  if (request.mode !== 'navigate' && fromNetwork.has(event.clientId)) return fromServer(request);
   const version = request.mode === 'navigate'
                       ? await handOver(self.registration.waiting, event.resultingClientId)
                       : handedOver.get(event.clientId) || kBuild.version;
+  if (request.mode === 'navigate' && await lacksFiles(version)) {
+    if (event.resultingClientId) fromNetwork.add(event.resultingClientId);
+    if (version === kBuild.version) event.waitUntil(mend());
+    return fromServer(request);
+  }
   // Found by its path in the build's list: a page's address may carry options
   // (index.html?script=...), and a browser may encode a name otherwise than the list.
   const list = await listOf(version);

@@ -34,9 +34,9 @@ function listOf(folder) {
 }
 
 // Polls `check` (which may be async) in the page until it holds.
-async function until(page, check, what, timeout = 150000) {
+async function until(page, check, what, timeout = 150000, argument = undefined) {
   const end = Date.now() + timeout;
-  while (!(await page.evaluate(check))) {
+  while (!(await page.evaluate(check, argument))) {
     assert.ok(Date.now() < end, `${what}: never`);
     await page.waitForTimeout(100);
   }
@@ -402,6 +402,79 @@ describe(`offline play (${engine})`, kSuiteTimeout, () => {
       assert.match(said()[0], /riseeye\.data\.js is not the file of this build/);
       await visit(third, 'B');
       assert.deepEqual(lines.filter((l) => l.startsWith('pageerror')), []);
+    } finally {
+      await context.close();
+      server.close();
+    }
+  });
+
+  // The browser may drop entries of the offline copy on its own. The next visit then comes
+  // whole from the network, never the copy's page with the network's files (which may be
+  // another build's by then), and the copy is mended meanwhile.
+  test('an offline copy the browser damaged: the visit comes from the network, never mixed',
+       {...kTestTimeout, todo: engine === 'webkit' &&
+            "not yet understood: in WebKit the page the network gave still has its other files " +
+            "from the damaged copy (as if the worker were not told which page a navigation makes)"},
+       async () => {
+    const builds = {A: listOf(site), D: listOf(newerBuild('D'))};
+    const roots = {'/': site};
+    const asked = [];
+    const {server, origin} = await serve(roots, {headers: (file) => {
+      asked.push(path.basename(file));
+      return {};
+    }});
+    const context = await browser.newContext({initScripts: [kRecordWasm]});
+    // The kept files of build A (each under its hash), two of them dropped.
+    const keysOfA = builds.A.files.map((f) => {
+      const dot = f.path.lastIndexOf('.');
+      return `__riseeye-files/${f.sha256}${dot > f.path.lastIndexOf('/') ? f.path.slice(dot) : ''}`;
+    });
+    const dropped = ['riseeye.js', 'riseeye.data.js'].map(
+        (name) => keysOfA[builds.A.files.findIndex((f) => f.path === name)]);
+    const keptOfA = (page) => page.evaluate(async (keys) => {
+      const name = (await caches.keys()).find((n) => n.endsWith(' files'));
+      const have = new Set((await (await caches.open(name)).keys()).map((r) => r.url));
+      return keys.filter((key) => have.has(new URL(key, location.href).href)).length;
+    }, keysOfA);
+    const drop = (page) => page.evaluate(async (keys) => {
+      const name = (await caches.keys()).find((n) => n.endsWith(' files'));
+      const cache = await caches.open(name);
+      for (const key of keys) await cache.delete(new URL(key, location.href).href);
+    }, dropped);
+    // WebKit's driver runs no script before a page the worker fetched: there the wasm's own
+    // mark goes unrecorded, and the other files' marks tell the builds apart.
+    const visit = async (page) => {
+      await page.goto(`${origin}/`);
+      const state = await waitForState(page, ['running', 'failed']);
+      assert.equal(state.state, 'running', `${state.error}\n${page.lines.join('\n')}`);
+      const ran = await ranOf(page);
+      return engine === 'webkit' && !ran.wasm ? {...ran, wasm: 'unrecorded'} : ran;
+    };
+    const wasmOf = (marks) => (engine === 'webkit' ? 'unrecorded' : marks);
+    try {
+      const page = await context.newPage();
+      await visit(page);
+      await controlled(page);
+      await drop(page);
+      assert.equal(await keptOfA(page), builds.A.files.length - 2);
+      // The same build served: the page and its files come from the server, and the copy is
+      // whole again.
+      asked.length = 0;
+      assert.deepEqual(await visit(page), {version: builds.A.version, marks: {}, wasm: wasmOf([])});
+      for (const file of ['index.html', 'riseeye.js', 'riseeye.data.js', 'riseeye.wasm'])
+        assert.ok(asked.includes(file), `${file} from the server: ${asked.join(' ')}`);
+      const end = Date.now() + 150000;
+      while (await keptOfA(page) < builds.A.files.length) {
+        assert.ok(Date.now() < end, 'the copy mended: never');
+        await page.waitForTimeout(200);
+      }
+
+      // Damaged again while the server has moved on to a newer build: that build, whole.
+      await drop(page);
+      roots['/'] = path.join(scratch, 'D');
+      assert.deepEqual(await visit(page), {version: builds.D.version, wasm: wasmOf(['D']),
+                                           marks: {'index.html': 'D', 'riseeye.js': 'D', 'riseeye.data.js': 'D'}});
+      assert.deepEqual(page.lines.filter((l) => l.startsWith('pageerror')), []);
     } finally {
       await context.close();
       server.close();
