@@ -10,7 +10,7 @@
 
 #include "Engine/Audio/AudioSource.h"
 #include "Engine/Backends/Sdl/StderrCapture.h"
-#include "Engine/Backends/Sdl/WavHeader.h"
+#include "Engine/Backends/Sdl/SoundDecode.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Resources/DamagedFile.h"
 #include "Engine/Storage/RegularFile.h"
@@ -174,13 +174,9 @@ Mix_Chunk* MixerAudioDevice::LoadChunk(const std::string& file, const AudioSourc
   const FileRead read = ReadRegularFile(file, kSoundFileMaxBytes);
   if (read.status != FileReadStatus::Ok)
     return refuse(read.status == FileReadStatus::Missing ? "no such file" : read.error);
-  const std::string& bytes = read.bytes;
-  if (const std::string rate = RefusedSampleRate(bytes); !rate.empty()) return refuse(rate);
-  SDL_RWops* in = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-  if (!in) return refuse(SDL_GetError());
-  // The chunk holds the decoded sound; the file's bytes can go.
-  Mix_Chunk* chunk = Mix_LoadWAV_RW(in, 1);
-  return chunk ? chunk : refuse(Mix_GetError());
+  std::string why;
+  Mix_Chunk* chunk = DecodeSound(read.bytes, &why);
+  return chunk ? chunk : refuse(why);
 }
 
 bool MixerAudioDevice::GrowChannels() {

@@ -402,6 +402,10 @@ TEST_F(Mixer, SoundsThatArePipesDevicesOrOfAbsurdRatesAreRefusedByName) {
       {zero.string(), "(not a regular file)"},
       {dir.Write("Audio/slow.wav", rated(1)).string(), "(sample rate of 1 Hz, outside 8000 to 192000 Hz)"},
       {dir.Write("Audio/fast.wav", rated(400000)).string(), "(sample rate of 400000 Hz, outside"},
+      // The fuzzer's find: a header of a few bytes whose data claims 4 GB.
+      {dir.Write("Audio/claims.wav",
+                 rated(22050).substr(0, 40) + "\xBA\xFF\xFF\xFF\x80\x89").string(),
+       "(its \"data\" chunk claims 4294967226 bytes, and the file holds 2 after it)"},
   };
   AudioSource* effects = Channel("Effects");
   for (const auto& c : cases) {
