@@ -1,5 +1,6 @@
 #include "Engine/Backends/Gl/ImageFile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -24,6 +25,7 @@
 #include <stb_image_write.h>
 #pragma GCC diagnostic pop
 
+#include "Engine/Core/Utf8.h"
 #include "Engine/Storage/OutputFile.h"
 #include "Engine/Storage/RegularFile.h"
 
@@ -51,6 +53,31 @@ RgbaImage::Pixel RgbaImage::At(int x, int y) const {
   return {pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]};
 }
 
+namespace {
+uint32_t Big32(const std::string& b, size_t at) {
+  return static_cast<uint32_t>(static_cast<unsigned char>(b[at])) << 24 |
+         static_cast<uint32_t>(static_cast<unsigned char>(b[at + 1])) << 16 |
+         static_cast<uint32_t>(static_cast<unsigned char>(b[at + 2])) << 8 |
+         static_cast<uint32_t>(static_cast<unsigned char>(b[at + 3]));
+}
+
+// stb takes a chunk's length at its word and allocates that much before it reads: a few bytes
+// claiming a 2 GB chunk would ask for 2 GB. Empty when every chunk fits in the file.
+std::string ChunkPastTheEnd(const std::string& bytes) {
+  size_t at = 8;  // past the signature
+  while (bytes.size() - at >= 8) {
+    const uint32_t length = Big32(bytes, at);
+    const size_t left = bytes.size() - at - 8;
+    if (length > left)
+      return "its \"" + PrintableUtf8(bytes.substr(at + 4, 4)) + "\" chunk claims " +
+             std::to_string(length) + " bytes, and the file holds " + std::to_string(left) +
+             " after it";
+    at += 8 + static_cast<size_t>(length) + std::min<size_t>(4, left - length);  // and its CRC
+  }
+  return {};
+}
+}  // namespace
+
 bool ReadPng(const std::string& file, RgbaImage& out, std::string* error) {
   // The one bounded reader: a pipe or a device in a picture's place is refused at once.
   std::string bytes, why;
@@ -63,6 +90,10 @@ bool ReadPng(const std::string& file, RgbaImage& out, std::string* error) {
   int w = 0, h = 0, channels = 0;
   if (!stbi_info_from_memory(data, length, &w, &h, &channels) || w <= 0 || h <= 0) {
     if (error) *error = file + ": not a readable PNG picture";
+    return false;
+  }
+  if (const std::string past = ChunkPastTheEnd(bytes); !past.empty()) {
+    if (error) *error = file + ": damaged PNG picture (" + past + ")";
     return false;
   }
   if (w > kMaxImageSide || h > kMaxImageSide) {

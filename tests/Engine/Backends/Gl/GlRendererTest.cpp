@@ -15,6 +15,7 @@
 #include "Engine/Video/VideoDevice.h"
 #include "Engine/Video/VideoPlayer.h"
 #include "tests/Engine/Backends/Gl/OffscreenWindow.h"
+#include "tests/Support/Screenshot.h"
 #include "tests/Support/TempDir.h"
 #include "tests/Support/TestPlatform.h"
 
@@ -277,6 +278,10 @@ TEST_F(GlRendererTest, AMissingOrDamagedPictureIsReportedOnceAndDrawsNothing) {
   ASSERT_EQ(::mkfifo((dir_.path() / "pipe.png").c_str(), 0600), 0);
   std::filesystem::create_symlink("/dev/zero", dir_.path() / "zero.png");
   const std::string wide = HandPicture(kMaxImageSide + 1, 1).Save(dir_.path() / "wide.png");
+  // The fuzzer's find: a picture whose data chunk claims 2 GB, which stb would allocate.
+  std::string claims = test::ReadText(HandPicture(2, 2).Save(dir_.path() / "claims.png"));
+  claims.replace(claims.find("IDAT") - 4, 4, "\x7F\xFF\xFF\xF0");
+  std::ofstream(dir_.path() / "claims.png", std::ios::binary) << claims;
   const struct {
     std::string file;
     const char* what;
@@ -284,7 +289,8 @@ TEST_F(GlRendererTest, AMissingOrDamagedPictureIsReportedOnceAndDrawsNothing) {
                {(dir_.path() / "broken.png").string(), "damaged"},
                {(dir_.path() / "pipe.png").string(), "not a regular file"},
                {(dir_.path() / "zero.png").string(), "not a regular file"},
-               {wide, "a picture of 4097x1 pixels, larger than 4096 on a side"}};
+               {wide, "a picture of 4097x1 pixels, larger than 4096 on a side"},
+               {(dir_.path() / "claims.png").string(), "its \"IDAT\" chunk claims 2147483632 bytes"}};
   for (const auto& c : cases) {
     LogCapture log;
     DrawList list = List();
