@@ -12,6 +12,7 @@
 
 #include "App/Options.h"
 #include "App/RenderCommand.h"
+#include "App/StopSignals.h"
 #include "Engine/Backends/Headless/HeadlessSession.h"
 #include "Engine/Backends/Sdl/SdlPlatform.h"
 #include "Engine/Core/Log.h"
@@ -223,7 +224,11 @@ int Run(riseeye::Options& options) {
     runner.Play(*script, options.script == "-" ? "<stdin>" : options.script);
     session.AttachScript(&runner);
   }
-  for (long long frame = 0; !session.quitRequested() && !(script && runner.done()) &&
+  if (window)
+    window->PaceFrames(eng::PacedPeriod(script || recorder, 1.0 / options.session.fps,
+                                        window->window().vsync(), window->DisplayRate()));
+  for (long long frame = 0; !session.quitRequested() && !riseeye::StopSignalled() &&
+                            !(script && runner.done()) &&
                             !(options.frames > 0 && frame >= options.frames);
        ++frame) {
     session.Step(platform.FrameDelta());
@@ -265,6 +270,9 @@ int Run(riseeye::Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // First, so that a signal while the run starts is seen too, and so that SDL, which takes
+  // them only where nothing else has, leaves them to the run.
+  riseeye::CatchStopSignals();
   // The options name classes (--trace-watch) before any session starts.
   eng::RegisterEngineTypes();
   riseeye::Options options;

@@ -383,6 +383,31 @@ struct Axis {
 
 }  // namespace
 
+// A real process sent SIGTERM or SIGINT in the middle of a long script: it ends as closing
+// the window does, with the teardown's save in the store and the trace written whole.
+TEST_F(Riseeye, AStopSignalEndsTheRunWithItsSaveAndItsTraceWritten) {
+  const auto script = dir.Write("long.txt", "wait 86400\n");
+  for (const std::string signal : {"TERM", "INT"}) {
+    SCOPED_TRACE(signal);
+    const std::string trace = (dir.path() / (signal + ".jsonl")).string();
+    // Started in the background, signalled once it writes its trace (into a temporary file
+    // beside it until it ends), and a moment after.
+    const Result r = RunApp("--script '" + script.string() + "' --trace '" + trace + "' " +
+                            Common() + " >/dev/null 2>&1 & pid=$!; n=0; " +
+                            "while ! ls '" + dir.path().string() + "' | grep -q '^" + signal +
+                            ".jsonl.tmp' && [ $n -lt 600 ]; do sleep 0.1; n=$((n+1)); done; " +
+                            "sleep 0.5; kill -" + signal + " $pid; wait $pid; echo status=$?");
+    EXPECT_NE(r.out.find("status=0"), std::string::npos) << r.out;
+    const std::vector<nlohmann::json> events = ReadJsonLines(trace);
+    ASSERT_GE(events.size(), 2u) << "the trace is written";
+    for (const auto& e : events) ASSERT_FALSE(e.is_discarded()) << "every line whole";
+    const nlohmann::json& last = events.back();
+    EXPECT_EQ(last.value("ev", ""), "prefs");
+    EXPECT_EQ(last.value("op", ""), "save") << "the teardown saved the store: " << last;
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "data/prefs.json"));
+  }
+}
+
 TEST_F(Riseeye, TheTimelineShowsTheLensColourAndTheSoundsTheTraceReports) {
   // The default form's sequence starts cyan at once and turns to the rainbow after 0.5 s;
   // opening the device a second later plays its start sound.

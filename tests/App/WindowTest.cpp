@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -231,3 +232,40 @@ TEST_F(WindowApp, AScreenshotAfterNFramesIsAPngWithItsDrawListBeside) {
 }
 
 }  // namespace
+
+// The window draws as fast as it can here (no vsync offscreen): a script still plays in real
+// time, one fixed step a frame. A bound, not a benchmark: 5 s of script take 5 s or more.
+TEST_F(WindowApp, AScriptPlaysInRealTimeInAWindowWithoutVsync) {
+  const auto script = dir.Write("five.txt", "wait 5\n");
+  const auto trace = dir.path() / "five.jsonl";
+  const auto start = std::chrono::steady_clock::now();
+  // A small window, so that its frames take far less than a step to draw.
+  const Result r = RunApp("--script '" + script.string() + "' --trace '" + trace.string() +
+                          "' --screen 180x320 --resources " RISEEYE_RESOURCE_DIR " --data-dir '" +
+                          (dir.path() / "data").string() + "'");
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_GE(took.count(), 5.0) << "300 frames at 60 a second";
+  std::ifstream in(trace);
+  std::string line, last;
+  while (std::getline(in, line)) last = line;
+  EXPECT_EQ(json::parse(last, nullptr, false).value("frame", 0), 300) << last;
+}
+
+// A recording ended by SIGTERM or SIGINT is written as closing the window would write it: its
+// first line and the frames it recorded.
+TEST_F(WindowApp, ARecordingEndedByASignalIsWritten) {
+  for (const std::string signal : {"TERM", "INT"}) {
+    SCOPED_TRACE(signal);
+    const auto recording = dir.path() / (signal + ".txt");
+    const Result r = RunApp("--record '" + recording.string() + "' " + Common() +
+                            " >/dev/null 2>&1 & pid=$!; n=0; while ! ls '" + dir.path().string() +
+                            "' | grep -q '^" + signal + ".txt.tmp' && [ $n -lt 600 ]; do " +
+                            "sleep 0.1; n=$((n+1)); done; sleep 1; kill -" + signal +
+                            " $pid; wait $pid; echo status=$?");
+    EXPECT_NE(r.out.find("status=0"), std::string::npos) << r.out;
+    const std::string written = ReadText(recording);
+    EXPECT_EQ(written.rfind("# recorded on a 720x1280 screen at 60 fps", 0), 0u) << written;
+    EXPECT_NE(written.find("\nframes "), std::string::npos) << written;
+  }
+}

@@ -47,9 +47,28 @@ ScreenInfo SdlPlatform::screen() const {
   return info;
 }
 
+namespace {
+double Now() {
+  return static_cast<double>(SDL_GetPerformanceCounter()) /
+         static_cast<double>(SDL_GetPerformanceFrequency());
+}
+}  // namespace
+
 double SdlPlatform::FrameDelta() {
-  return clock_.Tick(static_cast<double>(SDL_GetPerformanceCounter()) /
-                     static_cast<double>(SDL_GetPerformanceFrequency()));
+  if (const double wait = pacer_.WaitAfterFrame(Now()); wait > 0) {
+    const double until = Now() + wait;
+    // SDL's delay is in whole milliseconds and may sleep past them: the last one is waited out.
+    if (wait > 0.002) SDL_Delay(static_cast<Uint32>((wait - 0.001) * 1000));
+    while (Now() < until) {
+    }
+  }
+  return clock_.Tick(Now());
+}
+
+int SdlPlatform::DisplayRate() const {
+  SDL_DisplayMode mode{};
+  if (!window_.window() || SDL_GetWindowDisplayMode(window_.window(), &mode) != 0) return 0;
+  return mode.refresh_rate > 0 ? mode.refresh_rate : 0;
 }
 
 void SdlPlatform::PumpEvents(AppSession& session) {

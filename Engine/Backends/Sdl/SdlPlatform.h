@@ -26,6 +26,7 @@
 #include "Engine/Backends/Sdl/SessionClips.h"
 #include "Engine/Backends/System/SystemUrlOpener.h"
 #include "Engine/Core/Platform.h"
+#include "Engine/Session/FramePacer.h"
 
 namespace eng {
 
@@ -55,6 +56,11 @@ class SdlPlatform : public Platform {
   // drawn afresh anyway).
   bool WriteScreenshot(const DrawList& list, const std::filesystem::path& png,
                        std::string* error) override;
+  // Holds each frame's start to one every `seconds` of real time (0: as fast as the window
+  // swaps); see PacedPeriod.
+  void PaceFrames(double seconds) { pacer_.SetPeriod(seconds); }
+  // The refresh rate of the display the window is on; 0 where it reports none.
+  int DisplayRate() const;
   // Frames drawn and shown so far.
   int64_t framesDrawn() const { return device_.frames; }
   GlRenderer& renderer() { return device_.renderer; }
@@ -77,6 +83,7 @@ class SdlPlatform : public Platform {
   WindowDevice device_;
   SystemUrlOpener opener_;
   FrameClock clock_;
+  FramePacer pacer_;
   SdlEventTranslator translator_;
   SessionClips clips_;
   int width_ = 0, height_ = 0;
