@@ -130,15 +130,16 @@ async function fetchChecked(path, hash) {
   throw new Error(why);
 }
 
-// Puts every file of the build that is not kept yet among the files, each checked.
-async function fill() {
+// Puts every file of the build that is not kept yet among the files, each checked; with
+// `whenIdle`, only while a page says it is idle.
+async function fill({whenIdle}) {
   const files = await caches.open(kFiles);
   const queue = kBuild.files.slice();
   const worker = async () => {
     for (let file = queue.shift(); file; file = queue.shift()) {
       const key = keyOf(file.path, file.sha256);
       if (await files.match(key)) continue;
-      await idle();
+      if (whenIdle) await idle();
       await files.put(key, await fetchChecked(file.path, file.sha256));
     }
   };
@@ -148,7 +149,7 @@ async function fill() {
 async function install() {
   if (!kBuild.version || kBuild.files.length === 0) throw new Error('the build wrote no list of files');
   try {
-    await fill();
+    await fill({whenIdle: true});
   } catch (error) {
     // Said by the pages (one line each), not here as well.
     await tellPages({failed: `the new version of the toy was not kept for offline play: ${error.message}`});
@@ -258,8 +259,10 @@ async function lacksFiles(version) {
   const have = new Set((await (await caches.open(kFiles)).keys()).map((r) => r.url));
   return [...list].some(([path, hash]) => !have.has(keyOf(path, hash)));
 }
+// Only the files the browser dropped, and only pages of the active build tell it when they
+// are idle: it does not wait for that.
 function mend() {
-  return fill().catch((error) => {
+  return fill({whenIdle: false}).catch((error) => {
     tellPages({failed: `the offline copy could not be mended: ${error.message}`});
   });
 }
