@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Engine/Backends/Sdl/SdlPlatform.h"
+#include "Engine/Core/GameObject.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Session/AppSession.h"
 #include "Engine/Session/ScriptRunner.h"
@@ -48,6 +49,14 @@ double Micros(Clock::duration d) { return std::chrono::duration<double, std::mic
 double ThreadCpuMicros() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
+// CPU time of the whole process: the engine's thread and Mesa's rasteriser threads, what a
+// frame costs the machine whatever else runs on it.
+double ProcessCpuMicros() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
   return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
 }
 
@@ -104,6 +113,30 @@ bool OpenAtBenchSize(eng::SdlPlatform& platform, benchmark::State& state) {
   return true;
 }
 
+// The device open and transformed, the lens cycling its colours without end (TestPlay).
+constexpr const char* kTransforming =
+    "click /Canvas/OpenDevice\nwait 1\npress /World/Device/Img/Button\nrelease\nwait 3\n"
+    "call /World/Device/Img/Lens LightEyeAnimator.TestPlay\nwait 0.2\n";
+
+// The window at the bench's size, the session started on the default scene and the script
+// played to its end.
+bool OpenAndPlay(eng::SdlPlatform& platform, eng::AppSession& session, const DataFolder& data,
+                 const char* script, benchmark::State& state) {
+  if (!OpenAtBenchSize(platform, state)) return false;
+  std::string error;
+  if (!session.Start(Options(data), platform, &error)) {
+    state.SkipWithError(error.c_str());
+    return false;
+  }
+  std::istringstream lines(script);
+  eng::ScriptRunner runner(session);
+  runner.Play(lines, "bench");
+  session.AttachScript(&runner);
+  while (!runner.done()) session.Step(session.fixedStep());
+  session.AttachScript(nullptr);
+  return true;
+}
+
 // The window's render device with the renderer's submission timed apart from the GL work
 // it queues and from showing the frame.
 class TimedPlatform : public eng::SdlPlatform {
@@ -154,21 +187,8 @@ void BM_DeviceOpenFrame(benchmark::State& state) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   DataFolder data;
   TimedPlatform platform;
-  if (!OpenAtBenchSize(platform, state)) return;
-  std::string error;
   eng::AppSession session;
-  if (!session.Start(Options(data), platform, &error)) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
-  std::istringstream script(
-      "click /Canvas/OpenDevice\nwait 1\npress /World/Device/Img/Button\nrelease\nwait 3\n"
-      "call /World/Device/Img/Lens LightEyeAnimator.TestPlay\nwait 0.2\n");
-  eng::ScriptRunner runner(session);
-  runner.Play(script, "bench");
-  session.AttachScript(&runner);
-  while (!runner.done()) session.Step(session.fixedStep());
-  session.AttachScript(nullptr);
+  if (!OpenAndPlay(platform, session, data, kTransforming, state)) return;
 
   std::vector<double> engine, submission, whole;
   for (auto _ : state) {
@@ -190,6 +210,104 @@ void BM_DeviceOpenFrame(benchmark::State& state) {
   session.Shutdown();
 }
 BENCHMARK(BM_DeviceOpenFrame)->Iterations(1200)->Unit(benchmark::kMicrosecond);
+
+// The screen's states, each reached by a script from the start.
+struct ScreenState {
+  const char* name;
+  const char* script;
+};
+const ScreenState kStates[] = {
+    {"transforming", kTransforming},
+    {"wall",
+     "click /Canvas/OpenDevice\nwait 1\npress /World/Device/Img/Button\nrelease\nwait 3\n"
+     "click /Canvas/OpenCard\nwait 1\n"},
+    {"settings", "wait 1\ntoggle /Canvas/SettingsButton on\nwait 0.3\n"},
+};
+
+// The frames a platform's device is given, kept so that they can be drawn again.
+class KeepingPlatform : public eng::SdlPlatform {
+ public:
+  struct Device : eng::RenderDevice {
+    void Render(const eng::DrawList& list) override { kept = list; }
+    eng::DrawList kept;
+  };
+  eng::RenderDevice* render() override { return &device; }
+  Device device;
+};
+
+// A state's frame drawn and finished by Mesa, against the background alone (the list's
+// background item and nothing else), in turn, with the renderer's shortcuts and with every
+// item drawn whole and blended. Timed in the process's CPU time (this thread's submission and
+// Mesa's rasteriser threads), which a shared machine's load stretches far less than wall
+// time. Run with LP_NUM_THREADS=1 for one core's figures.
+void BM_StateFrameAgainstBackground(benchmark::State& state) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  const ScreenState& screen = kStates[state.range(0)];
+  state.SetLabel(screen.name);
+  DataFolder data;
+  KeepingPlatform platform;
+  eng::AppSession session;
+  if (!OpenAndPlay(platform, session, data, screen.script, state)) return;
+  session.Step(session.fixedStep());
+
+  eng::DrawList full = platform.device.kept;
+  eng::DrawList background = full;
+  background.items.clear();
+  for (const eng::DrawItem& item : full.items)
+    if (item.object && item.object->Path() == "/BackCanvas/Background") background.items.push_back(item);
+  if (background.items.size() != 1) {
+    state.SkipWithError("the frame has no background item");
+    return;
+  }
+  eng::GlRenderer& renderer = platform.renderer();
+  const double screenPixels = static_cast<double>(full.width) * full.height;
+  // One frame drawn and finished, in milliseconds; its overdraw kept.
+  auto draw = [&](const eng::DrawList& list, bool whole, double* overdraw) {
+    renderer.SetDrawEveryItemWhole(whole);
+    const double start = ProcessCpuMicros();
+    renderer.Render(list);
+    glFinish();
+    const double ms = (ProcessCpuMicros() - start) / 1000;
+    *overdraw = renderer.lastFrame().drawnPixels / screenPixels;
+    return ms;
+  };
+  double overdraw = 0, overdrawWhole = 0, blended = 0, unused = 0;
+  int drawn = 0;
+  for (bool whole : {false, true}) {  // every picture loaded and measured first
+    draw(full, whole, &unused);
+    draw(background, whole, &unused);
+  }
+  std::vector<double> frame, floor, ratio, ratioWhole;
+  for (auto _ : state) {
+    const double f = draw(full, false, &overdraw);
+    blended = renderer.lastFrame().blendedPixels / screenPixels;
+    drawn = renderer.lastFrame().drawnItems;
+    const double b = draw(background, false, &unused);
+    const double fw = draw(full, true, &overdrawWhole);
+    const double bw = draw(background, true, &unused);
+    frame.push_back(f);
+    floor.push_back(b);
+    ratio.push_back(f / b);
+    ratioWhole.push_back(fw / bw);
+  }
+  renderer.SetDrawEveryItemWhole(false);
+  state.counters["frame_ms"] = Percentile(frame, 0.5);
+  state.counters["background_ms"] = Percentile(floor, 0.5);
+  state.counters["ratio_median"] = Percentile(ratio, 0.5);
+  state.counters["ratio_p10"] = Percentile(ratio, 0.1);
+  state.counters["ratio_p90"] = Percentile(ratio, 0.9);
+  state.counters["whole_ratio_median"] = Percentile(ratioWhole, 0.5);
+  state.counters["overdraw"] = overdraw;
+  state.counters["overdraw_blended"] = blended;
+  state.counters["overdraw_whole"] = overdrawWhole;
+  state.counters["items"] = static_cast<double>(full.items.size());
+  state.counters["drawn_items"] = drawn;
+  session.Shutdown();
+}
+BENCHMARK(BM_StateFrameAgainstBackground)
+    ->DenseRange(0, 2)
+    ->Iterations(60)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

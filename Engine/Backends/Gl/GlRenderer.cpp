@@ -14,7 +14,6 @@ namespace eng {
 namespace {
 
 constexpr int kFloatsPerVertex = 4;  // x, y in screen pixels; u, v in the picture
-constexpr int kFloatsPerItem = 4 * kFloatsPerVertex;
 // A text or video not drawn for this many frames gives its texture back.
 constexpr int64_t kIdleFrames = 120;
 
@@ -30,21 +29,32 @@ void main() {
 }
 )";
 
+// No discard here: a shader that may discard keeps Mesa's rasteriser off its faster paths
+// for every pixel, so only masks (which write no colour) cut by alpha.
 constexpr const char* kSpriteShader = R"(
 precision mediump float;
 uniform sampler2D uTexture;
 uniform vec4 uColor;
-uniform float uCutoff;
 varying vec2 vUv;
 void main() {
   vec4 c = texture2D(uTexture, vUv) * uColor;
-  if (c.a < uCutoff) discard;
   // A colour brighter than 1 brightens the picture at its own hue, its brightest channel
   // up to 1 and the others in proportion, as the timeline paints such colours; each channel
   // cut at 1 on its own would bleach it towards white.
   float peak = max(c.r, max(c.g, c.b));
   if (peak > 1.0) c.rgb /= peak;
   gl_FragColor = c;
+}
+)";
+
+constexpr const char* kMaskShader = R"(
+precision mediump float;
+uniform sampler2D uTexture;
+uniform float uCutoff;
+varying vec2 vUv;
+void main() {
+  if (texture2D(uTexture, vUv).a < uCutoff) discard;
+  gl_FragColor = vec4(1.0);
 }
 )";
 
@@ -151,6 +161,7 @@ GlRenderer::~GlRenderer() {
   if (white_.id) glDeleteTextures(1, &white_.id);
   if (buffer_) glDeleteBuffers(1, &buffer_);
   if (sprite_.id) glDeleteProgram(sprite_.id);
+  if (mask_.id) glDeleteProgram(mask_.id);
   if (lens_.id) glDeleteProgram(lens_.id);
 }
 
@@ -161,12 +172,13 @@ bool GlRenderer::Init(std::string* error) {
     return false;
   }
   sprite_.id = Link(kSpriteShader, error);
-  lens_.id = sprite_.id ? Link(kLensShader, error) : 0;
+  mask_.id = sprite_.id ? Link(kMaskShader, error) : 0;
+  lens_.id = mask_.id ? Link(kLensShader, error) : 0;
   if (!lens_.id) {
     failed_ = true;
     return false;
   }
-  for (Program* p : {&sprite_, &lens_}) {
+  for (Program* p : {&sprite_, &mask_, &lens_}) {
     p->screen = glGetUniformLocation(p->id, "uScreen");
     p->color = glGetUniformLocation(p->id, "uColor");
     p->texture = glGetUniformLocation(p->id, "uTexture");
@@ -188,7 +200,8 @@ size_t PictureBytes(int width, int height) {
 }
 }  // namespace
 
-const GlRenderer::Texture* GlRenderer::PictureFor(const DrawItem& item, int64_t frame) {
+const GlRenderer::Texture* GlRenderer::PictureFor(const DrawItem& item, int64_t frame,
+                                                  const PictureCoverage** coverage) {
   if (!item.sprite || item.sprite->file.empty()) return &white_;
   const std::string& file = item.sprite->file;
   auto found = pictures_.find(file);
@@ -209,12 +222,14 @@ const GlRenderer::Texture* GlRenderer::PictureFor(const DrawItem& item, int64_t 
     } else {
       entry.texture = {Upload(image.width, image.height, image.pixels.data()), image.width,
                        image.height};
+      entry.coverage = MeasureCoverage(image);
       pictureBytes_ += bytes;
       ++pictureUploads_;
     }
-    found = pictures_.emplace(file, entry).first;
+    found = pictures_.emplace(file, std::move(entry)).first;
   }
   found->second.lastFrame = frame;
+  if (coverage) *coverage = &found->second.coverage;
   return found->second.texture.id ? &found->second.texture : nullptr;
 }
 
@@ -236,7 +251,8 @@ bool GlRenderer::MakeRoomForPicture(size_t bytes, int64_t frame) {
   return true;
 }
 
-const GlRenderer::Texture* GlRenderer::TextFor(const DrawItem& item, int64_t frame) {
+const GlRenderer::Texture* GlRenderer::TextFor(const DrawItem& item, int64_t frame,
+                                               const PictureCoverage** coverage) {
   const int width = static_cast<int>(std::lround(item.bounds.width));
   const int height = static_cast<int>(std::lround(item.bounds.height));
   if (item.text.empty() || width <= 0 || height <= 0) return nullptr;
@@ -246,6 +262,7 @@ const GlRenderer::Texture* GlRenderer::TextFor(const DrawItem& item, int64_t fra
                     entry.fontSize == item.fontSize && entry.width == width &&
                     entry.height == height && entry.align == item.align &&
                     entry.verticalAlign == item.verticalAlign && entry.wrap == item.wrap;
+  if (coverage) *coverage = &entry.coverage;
   if (same) return &entry.texture;
   entry.text = item.text;
   entry.fontSize = item.fontSize;
@@ -264,6 +281,12 @@ const GlRenderer::Texture* GlRenderer::TextFor(const DrawItem& item, int64_t fra
     rgba_[i * 4 + 3] = coverage_[i];
   }
   entry.texture = {Upload(width, height, rgba_.data(), entry.texture.id), width, height};
+  RgbaImage picture;
+  picture.width = width;
+  picture.height = height;
+  picture.pixels.swap(rgba_);
+  entry.coverage = MeasureCoverage(picture);
+  picture.pixels.swap(rgba_);
   ++textRasterisations_;
   return &entry.texture;
 }
@@ -317,37 +340,6 @@ void GlRenderer::EvictIdle(int64_t frame) {
   EvictIdleEntries(videos_, frame);
 }
 
-void GlRenderer::FillVertices(const DrawList& list) {
-  vertices_.resize(list.items.size() * kFloatsPerItem);
-  static constexpr float kUv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-  float* out = vertices_.data();
-  for (const DrawItem& item : list.items) {
-    // Text sits unrotated in its box, on whole pixels so glyphs stay sharp.
-    Vec2 corners[4];
-    if (item.kind == DrawKind::Text) {
-      const float x0 = std::round(item.bounds.x), y0 = std::round(item.bounds.y);
-      const float x1 = x0 + std::round(item.bounds.width), y1 = y0 + std::round(item.bounds.height);
-      corners[0] = {x0, y0};
-      corners[1] = {x1, y0};
-      corners[2] = {x1, y1};
-      corners[3] = {x0, y1};
-    } else {
-      std::copy(std::begin(item.corners), std::end(item.corners), corners);
-    }
-    for (int i = 0; i < 4; ++i) {
-      *out++ = corners[i].x;
-      *out++ = corners[i].y;
-      *out++ = kUv[i][0];
-      *out++ = kUv[i][1];
-    }
-  }
-  // A fresh store each frame: writing into the one the previous frame's draws still read
-  // would make the driver wait for them.
-  glBindBuffer(GL_ARRAY_BUFFER, buffer_);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(float)),
-               vertices_.empty() ? nullptr : vertices_.data(), GL_STREAM_DRAW);
-}
-
 void GlRenderer::SetStencil(const DrawItem& item) {
   if (item.kind == DrawKind::Mask) {
     glEnable(GL_STENCIL_TEST);
@@ -366,43 +358,228 @@ void GlRenderer::SetStencil(const DrawItem& item) {
   glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
 }
 
-void GlRenderer::DrawItemQuad(const DrawItem& item, int first, const DrawList& list) {
-  const bool lens = item.shader == ShaderKind::LensGradient && item.material &&
-                    item.kind != DrawKind::Mask && item.kind != DrawKind::Text;
-  const Texture* texture = nullptr;
-  Color color = item.color;
-  float cutoff = -1;  // nothing discarded
-  if (item.kind == DrawKind::Text) {
-    texture = TextFor(item, list.frame);
-  } else if (item.kind == DrawKind::Video) {
-    texture = VideoFor(item, list.frame);
-  } else if (!lens) {
-    texture = PictureFor(item, list.frame);
-  }
-  if (item.kind == DrawKind::Mask) {
-    color = {1, 1, 1, 1};  // the cutoff tests the picture's own alpha
-    cutoff = item.maskAlphaCutoff;
-  }
-  if (!lens && !texture) return;
+namespace {
 
-  const Program& program = lens ? lens_ : sprite_;
+// Below this an item's alpha rounds to 0 in an 8-bit framebuffer's blend: it changes no
+// pixel. (Up to 1/255 it still moves pixels by a level, which a screenshot would show.)
+constexpr float kShownAlpha = 0.5f / 255.0f;
+
+bool AxisAligned(const Vec2 (&c)[4]) {
+  return c[0].y == c[1].y && c[3].y == c[2].y && c[0].x == c[3].x && c[1].x == c[2].x;
+}
+
+ScreenRect BoxAround(const Vec2 (&c)[4]) {
+  float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
+  for (const Vec2& p : c) {
+    x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+    y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+  }
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool Inside(const ScreenRect& inner, const ScreenRect& outer) {
+  return inner.x >= outer.x && inner.y >= outer.y &&
+         inner.x + inner.width <= outer.x + outer.width &&
+         inner.y + inner.height <= outer.y + outer.height;
+}
+
+// The point at (u, v) of the picture: corners mixed, so that the cells' outer corners are
+// the quad's own.
+Vec2 PointAt(const Vec2 (&c)[4], float u, float v) {
+  const Vec2 top{c[0].x + (c[1].x - c[0].x) * u, c[0].y + (c[1].y - c[0].y) * u};
+  const Vec2 bottom{c[3].x + (c[2].x - c[3].x) * u, c[3].y + (c[2].y - c[3].y) * u};
+  return {top.x + (bottom.x - top.x) * v, top.y + (bottom.y - top.y) * v};
+}
+
+// The area of the quad inside the screen (the quad clipped to it, one edge at a time).
+double AreaOnScreen(const Vec2 (&quad)[4], float width, float height) {
+  Vec2 a[12], b[12];
+  int n = 4;
+  std::copy(std::begin(quad), std::end(quad), a);
+  auto clip = [&](auto inside, auto cross) {
+    int m = 0;
+    for (int i = 0; i < n; ++i) {
+      const Vec2 p = a[i], q = a[(i + 1) % n];
+      const bool pin = inside(p), qin = inside(q);
+      if (pin) b[m++] = p;
+      if (pin != qin) b[m++] = cross(p, q);
+    }
+    n = m;
+    std::copy(b, b + m, a);
+  };
+  auto atX = [](float x) {
+    return [x](Vec2 p, Vec2 q) { return Vec2{x, p.y + (q.y - p.y) * (x - p.x) / (q.x - p.x)}; };
+  };
+  auto atY = [](float y) {
+    return [y](Vec2 p, Vec2 q) { return Vec2{p.x + (q.x - p.x) * (y - p.y) / (q.y - p.y), y}; };
+  };
+  clip([](Vec2 p) { return p.x >= 0; }, atX(0));
+  clip([width](Vec2 p) { return p.x <= width; }, atX(width));
+  clip([](Vec2 p) { return p.y >= 0; }, atY(0));
+  clip([height](Vec2 p) { return p.y <= height; }, atY(height));
+  double twice = 0;
+  for (int i = 0; i < n; ++i) {
+    const Vec2 p = a[i], q = a[(i + 1) % n];
+    twice += static_cast<double>(p.x) * q.y - static_cast<double>(q.x) * p.y;
+  }
+  return std::abs(twice) / 2;
+}
+
+}  // namespace
+
+// What the item is drawn with, where, and whether it is opaque; its geometry comes later,
+// once it is known to show.
+void GlRenderer::PlanItem(const DrawItem& item, const DrawList& list, Planned& plan) {
+  plan = {};
+  plan.lens = item.shader == ShaderKind::LensGradient && item.material &&
+              item.kind != DrawKind::Mask && item.kind != DrawKind::Text;
+  if (item.kind == DrawKind::Text) {
+    plan.texture = TextFor(item, list.frame, drawWhole_ ? nullptr : &plan.coverage);
+    // Text sits unrotated in its box, on whole pixels so glyphs stay sharp.
+    const float x0 = std::round(item.bounds.x), y0 = std::round(item.bounds.y);
+    const float x1 = x0 + std::round(item.bounds.width), y1 = y0 + std::round(item.bounds.height);
+    plan.corners[0] = {x0, y0};
+    plan.corners[1] = {x1, y0};
+    plan.corners[2] = {x1, y1};
+    plan.corners[3] = {x0, y1};
+  } else {
+    if (item.kind == DrawKind::Video) plan.texture = VideoFor(item, list.frame);
+    else if (!plan.lens) plan.texture = PictureFor(item, list.frame, drawWhole_ ? nullptr : &plan.coverage);
+    std::copy(std::begin(item.corners), std::end(item.corners), plan.corners);
+  }
+  plan.shown = plan.lens || plan.texture;
+  plan.box = BoxAround(plan.corners);
+  if (drawWhole_ || !plan.shown) return;
+
+  const bool mask = item.kind == DrawKind::Mask;
+  const ScreenRect screen{0, 0, static_cast<float>(list.width), static_cast<float>(list.height)};
+  const bool offScreen = plan.box.x > screen.width || plan.box.y > screen.height ||
+                         plan.box.x + plan.box.width < 0 || plan.box.y + plan.box.height < 0;
+  if (offScreen || (!mask && item.color.a < kShownAlpha)) {
+    plan.shown = false;
+    return;
+  }
+  const bool wholeOpaque = plan.texture == &white_ || (plan.coverage && plan.coverage->opaque);
+  plan.opaque = !mask && !plan.lens && item.mask == MaskTest::None && item.color.a >= 1 &&
+                (item.kind == DrawKind::Sprite || item.kind == DrawKind::Image) && wholeOpaque;
+}
+
+// Items wholly under a later opaque unrotated one, front to back, and masks whose stencil
+// no later item reads. A mask under a cover stays when its stencil is read: items after the
+// cover may read it.
+GlRenderer::Clearing GlRenderer::LeaveOutWhatCannotShow(const DrawList& list) {
+  if (drawWhole_) return {};
+  const ScreenRect screen{0, 0, static_cast<float>(list.width), static_cast<float>(list.height)};
+  Clearing clearing{true, false};
+  bool stencilRead = false;
+  occluders_.clear();
+  for (size_t i = list.items.size(); i-- > 0;) {
+    Planned& plan = plan_[i];
+    if (!plan.shown) continue;
+    const DrawItem& item = list.items[i];
+    if (item.kind == DrawKind::Mask) {
+      plan.shown = stencilRead;
+      clearing.stencil = clearing.stencil || stencilRead;
+      continue;
+    }
+    for (const ScreenRect& cover : occluders_) {
+      if (Inside(plan.box, cover)) {
+        plan.shown = false;
+        break;
+      }
+    }
+    if (!plan.shown) continue;
+    stencilRead = stencilRead || item.mask != MaskTest::None;
+    if (plan.opaque && AxisAligned(plan.corners)) occluders_.push_back(plan.box);
+  }
+  // The clear colour shows nowhere under a cover of the whole screen.
+  for (const ScreenRect& cover : occluders_)
+    if (Inside(screen, cover)) clearing.colour = false;
+  return clearing;
+}
+
+void GlRenderer::AddCell(const Planned& plan, float u0, float v0, float u1, float v1,
+                         bool blended, const DrawList& list) {
+  const Vec2 quad[4] = {PointAt(plan.corners, u0, v0), PointAt(plan.corners, u1, v0),
+                        PointAt(plan.corners, u1, v1), PointAt(plan.corners, u0, v1)};
+  const float uv[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+  std::vector<float>& out = blended ? vertices_ : written_;
+  for (int corner : {0, 1, 2, 0, 2, 3}) {
+    out.push_back(quad[corner].x);
+    out.push_back(quad[corner].y);
+    out.push_back(uv[corner][0]);
+    out.push_back(uv[corner][1]);
+  }
+  const double pixels =
+      AreaOnScreen(quad, static_cast<float>(list.width), static_cast<float>(list.height));
+  figures_.drawnPixels += pixels;
+  if (blended) figures_.blendedPixels += pixels;
+}
+
+// The item's triangles: the whole quad, or its shown cells (on an unrotated quad, each row's
+// cells of one kind side by side as one; a rotated one keeps every cell, so that no cell's
+// corner sits on another's edge, where rounding could leave a pixel out or draw it twice).
+void GlRenderer::AddGeometry(const DrawItem& item, const DrawList& list, Planned& plan) {
+  vertices_.clear();
+  written_.clear();
+  const bool mask = item.kind == DrawKind::Mask;
+  const PictureCoverage* coverage = plan.coverage;
+  // A mask cutting at alpha 0 or less writes its empty texels too.
+  const bool grid = coverage && coverage->hasGrid() && !plan.lens &&
+                    (!mask || item.maskAlphaCutoff > 0);
+  if (!grid) {
+    AddCell(plan, 0, 0, 1, 1, !plan.opaque, list);
+  } else {
+    // Solid cells are written only where the item's own alpha keeps them opaque.
+    const bool solidWrites = !mask && item.color.a >= 1;
+    const bool merge = AxisAligned(plan.corners);
+    for (int r = 0; r < coverage->rows; ++r) {
+      for (int c = 0; c < coverage->columns;) {
+        const CellKind kind = coverage->At(c, r);
+        int end = c + 1;
+        while (merge && end < coverage->columns && coverage->At(end, r) == kind) ++end;
+        if (kind != CellKind::Empty)
+          AddCell(plan, coverage->uEdges[c], coverage->vEdges[r], coverage->uEdges[end],
+                  coverage->vEdges[r + 1], kind == CellKind::Soft || !solidWrites, list);
+        c = end;
+      }
+    }
+  }
+  plan.first = static_cast<int>(frameVertices_.size() / kFloatsPerVertex);
+  plan.blended = static_cast<int>(vertices_.size() / kFloatsPerVertex);
+  plan.written = static_cast<int>(written_.size() / kFloatsPerVertex);
+  frameVertices_.insert(frameVertices_.end(), vertices_.begin(), vertices_.end());
+  frameVertices_.insert(frameVertices_.end(), written_.begin(), written_.end());
+}
+
+void GlRenderer::DrawPlanned(const DrawItem& item, const Planned& plan, const DrawList& list) {
+  const bool mask = item.kind == DrawKind::Mask;
+  const Program& program = plan.lens ? lens_ : mask ? mask_ : sprite_;
   glUseProgram(program.id);
   glUniform2f(program.screen, static_cast<float>(std::max(list.width, 1)),
               static_cast<float>(std::max(list.height, 1)));
-  SetColor(program.color, color);
-  if (lens) {
+  if (program.color >= 0) SetColor(program.color, item.color);
+  if (plan.lens) {
     const Material& m = *item.material;
     SetColor(program.colorA, m.GetColor("_GradientColorA"));
     SetColor(program.colorB, m.GetColor("_GradientColorB"));
     glUniform1f(program.glow, m.GetFloat("_GlowIntensity"));
   } else {
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, texture->id);
+    glBindTexture(GL_TEXTURE_2D, plan.texture->id);
     glUniform1i(program.texture, 0);
-    glUniform1f(program.cutoff, cutoff);
+    // The cutoff tests the picture's own alpha.
+    if (mask) glUniform1f(program.cutoff, item.maskAlphaCutoff);
   }
   SetStencil(item);
-  glDrawArrays(GL_TRIANGLE_FAN, first * 4, 4);
+  if (plan.blended > 0) {
+    glEnable(GL_BLEND);
+    glDrawArrays(GL_TRIANGLES, plan.first, plan.blended);
+  }
+  if (plan.written > 0) {
+    glDisable(GL_BLEND);
+    glDrawArrays(GL_TRIANGLES, plan.first + plan.blended, plan.written);
+  }
 }
 
 void GlRenderer::Render(const DrawList& list) { RenderInTwoParts(list, nullptr, nullptr); }
@@ -422,16 +599,34 @@ void GlRenderer::RenderInTwoParts(const DrawList& list,
   glDisable(GL_CULL_FACE);
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_DITHER);  // the same frame gives the same pixels
-  glEnable(GL_BLEND);
   // Colour blends by the item's alpha; the framebuffer's alpha stays opaque.
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glStencilMask(0xff);
+
+  figures_ = {};
+  figures_.items = static_cast<int>(list.items.size());
+  plan_.resize(list.items.size());
+  for (size_t i = 0; i < list.items.size(); ++i) PlanItem(list.items[i], list, plan_[i]);
+  // Drawn in two parts, the list's order is not the drawing order that covers and masks are
+  // judged by: nothing is left out for them then.
+  const Clearing clearing = later ? Clearing{} : LeaveOutWhatCannotShow(list);
   glClearColor(list.clearColor.r, list.clearColor.g, list.clearColor.b, 1);
   glClearStencil(0);
-  glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-
-  FillVertices(list);
+  const GLbitfield clear = (clearing.colour ? GL_COLOR_BUFFER_BIT : 0) |
+                           (clearing.stencil ? GL_STENCIL_BUFFER_BIT : 0);
+  if (clear) glClear(clear);
+  frameVertices_.clear();
+  for (size_t i = 0; i < list.items.size(); ++i) {
+    if (!plan_[i].shown) continue;
+    AddGeometry(list.items[i], list, plan_[i]);
+    ++figures_.drawnItems;
+  }
+  // A fresh store each frame: writing into the one the previous frame's draws still read
+  // would make the driver wait for them.
+  glBindBuffer(GL_ARRAY_BUFFER, buffer_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(frameVertices_.size() * sizeof(float)),
+               frameVertices_.empty() ? nullptr : frameVertices_.data(), GL_STREAM_DRAW);
   glEnableVertexAttribArray(0);
   glEnableVertexAttribArray(1);
   glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, kFloatsPerVertex * sizeof(float), nullptr);
@@ -440,7 +635,7 @@ void GlRenderer::RenderInTwoParts(const DrawList& list,
   const auto drawn = [&](bool second) {
     for (size_t i = 0; i < list.items.size(); ++i) {
       if (later && later(list.items[i]) != second) continue;
-      DrawItemQuad(list.items[i], static_cast<int>(i), list);
+      if (plan_[i].shown) DrawPlanned(list.items[i], plan_[i], list);
     }
   };
   drawn(false);
@@ -449,6 +644,7 @@ void GlRenderer::RenderInTwoParts(const DrawList& list,
     drawn(true);
   }
   glDisable(GL_STENCIL_TEST);
+  glEnable(GL_BLEND);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   EvictIdle(list.frame);
 }

@@ -29,6 +29,14 @@
 // when it changes (the bytes the device gives, or the device writes the texture
 // itself: the browser's video element); nothing while there is none.
 //
+// What cannot show is not drawn, and nothing the list holds is changed for it (snapshots and
+// the page's mirrored controls read the list as it is): an item whose alpha rounds to 0 in an 8-bit blend (below 0.5/255),
+// one wholly off the screen, and one wholly under a later opaque item (an unrotated picture
+// opaque in every texel, or a plain quad, at full alpha and outside any mask). What is
+// opaque is written without blending. A large picture with soft or empty parts is drawn on
+// the cells of its PictureCoverage: its empty cells are left out and its solid ones written
+// without blending; the pixels are those of the whole quad blended.
+//
 // Pictures are read from their PNG files once, on first use, and kept, keyed by
 // file. A file that is missing or damaged is reported once by name; its items
 // draw nothing.
@@ -46,6 +54,7 @@
 #include <vector>
 
 #include "Engine/Backends/Gl/ImageFile.h"
+#include "Engine/Backends/Gl/PictureCoverage.h"
 #include "Engine/Backends/Gl/TextRasterizer.h"
 #include "Engine/Core/Platform.h"
 
@@ -92,6 +101,20 @@ class GlRenderer : public RenderDevice {
   int textRasterisations() const { return textRasterisations_; }
   int videoUploads() const { return videoUploads_; }
 
+  // What the last frame drew. Pixels are the on-screen areas of the drawn geometry, so their
+  // sum over the screen's area is the frame's overdraw.
+  struct FrameFigures {
+    int items = 0;            // in the list
+    int drawnItems = 0;       // drawn (the rest could not show)
+    double drawnPixels = 0;   // blended or written
+    double blendedPixels = 0; // of those, blended
+  };
+  const FrameFigures& lastFrame() const { return figures_; }
+
+  // Every item drawn whole and blended, nothing left out: the pixels the renderer's
+  // shortcuts must reproduce, for tests that compare the two.
+  void SetDrawEveryItemWhole(bool whole) { drawWhole_ = whole; }
+
  private:
   struct Texture {
     unsigned id = 0;
@@ -99,6 +122,7 @@ class GlRenderer : public RenderDevice {
   };
   struct PictureEntry {
     Texture texture;  // id 0: the file could not be drawn, and is not read again
+    PictureCoverage coverage;
     int64_t lastFrame = 0;
   };
   struct TextEntry {
@@ -109,6 +133,7 @@ class GlRenderer : public RenderDevice {
     TextAlign align = TextAlign::Left;
     TextVerticalAlign verticalAlign = TextVerticalAlign::Top;
     bool wrap = true;
+    PictureCoverage coverage;
     int64_t lastFrame = 0;
   };
   struct VideoEntry {
@@ -123,21 +148,46 @@ class GlRenderer : public RenderDevice {
     int colorA = -1, colorB = -1, glow = -1;
   };
 
-  const Texture* PictureFor(const DrawItem& item, int64_t frame);
+  // One item's part of the frame: what it is drawn with and its vertices (triangles), the
+  // blended ones first.
+  struct Planned {
+    const Texture* texture = nullptr;  // null for the lens
+    const PictureCoverage* coverage = nullptr;
+    bool lens = false;
+    bool shown = false;
+    bool opaque = false;  // every texel drawn is opaque, at full alpha, outside any mask
+    ScreenRect box;       // around the drawn corners
+    Vec2 corners[4];
+    int first = 0, blended = 0, written = 0;
+  };
+
+  const Texture* PictureFor(const DrawItem& item, int64_t frame, const PictureCoverage** coverage);
   bool MakeRoomForPicture(size_t bytes, int64_t frame);
-  const Texture* TextFor(const DrawItem& item, int64_t frame);
+  const Texture* TextFor(const DrawItem& item, int64_t frame, const PictureCoverage** coverage);
   const Texture* VideoFor(const DrawItem& item, int64_t frame);
   void EvictIdle(int64_t frame);
   void SetStencil(const DrawItem& item);
-  void DrawItemQuad(const DrawItem& item, int first, const DrawList& list);
-  void FillVertices(const DrawList& list);
+  void PlanItem(const DrawItem& item, const DrawList& list, Planned& plan);
+  struct Clearing {
+    bool colour = true, stencil = true;
+  };
+  Clearing LeaveOutWhatCannotShow(const DrawList& list);
+  void AddGeometry(const DrawItem& item, const DrawList& list, Planned& plan);
+  void AddCell(const Planned& plan, float u0, float v0, float u1, float v1, bool blended,
+               const DrawList& list);
+  void DrawPlanned(const DrawItem& item, const Planned& plan, const DrawList& list);
 
   bool initialised_ = false;
   bool failed_ = false;
-  Program sprite_, lens_;
+  Program sprite_, mask_, lens_;
   unsigned buffer_ = 0;
   Texture white_;
-  std::vector<float> vertices_;
+  std::vector<float> vertices_, written_;  // blended and written triangles of the item at hand
+  std::vector<float> frameVertices_;
+  std::vector<Planned> plan_;
+  std::vector<ScreenRect> occluders_;
+  FrameFigures figures_;
+  bool drawWhole_ = false;
   std::unordered_map<std::string, PictureEntry> pictures_;
   size_t pictureBudget_ = kPictureBudgetBytes;
   PictureOnItsWay onItsWay_;

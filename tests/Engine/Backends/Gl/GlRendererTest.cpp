@@ -614,5 +614,103 @@ TEST_F(GlRendererTest, TheSameFrameGivesTheSamePixelsInAFreshRenderer) {
   EXPECT_TRUE(first.pixels == second.pixels);
 }
 
+// The greatest difference of any channel between two frames, and how many channels differ.
+struct FrameDifference {
+  int largest = 0;
+  int channels = 0;
+};
+FrameDifference Compare(const RgbaImage& a, const RgbaImage& b) {
+  FrameDifference d;
+  for (size_t i = 0; i < a.pixels.size() && i < b.pixels.size(); ++i) {
+    const int e = std::abs(a.pixels[i] - b.pixels[i]);
+    d.largest = std::max(d.largest, e);
+    d.channels += e > 0;
+  }
+  return d;
+}
+
+TEST_F(GlRendererTest, WhatTheRendererLeavesOutOrWritesUnblendedChangesNoPixel) {
+  // A soft picture: opaque in its middle, fading to nothing inside its border, where it
+  // shows and where it turns opaque both on cell edges (16 and 48), so that a cell that
+  // ignored what filtering reads across its edge would show.
+  HandPicture soft(128, 128);
+  for (int ring = 0; ring < 48; ++ring)
+    soft.Fill(16 + ring, 112 - ring, 16 + ring, 112 - ring,
+              {static_cast<uint8_t>(250 - ring * 5), 120, static_cast<uint8_t>(ring * 5),
+               static_cast<uint8_t>(ring < 32 ? 20 + ring * 7 : 255)});
+  HandPicture backdrop(50, 50);
+  for (int y = 0; y < 50; ++y) backdrop.Fill(0, 50, y, y + 1, {static_cast<uint8_t>(y * 5), 60, 200, 255});
+  const SpritePtr softFile = SpriteFile(soft.Save(dir_.path() / "soft.png"));
+
+  DrawList list = List();
+  DrawItem back = Quad(DrawKind::Image, 0, 0, 200, 200);
+  back.sprite = SpriteFile(backdrop.Save(dir_.path() / "backdrop.png"));
+  DrawItem covered = Plain(120, 120, 30, 30, {0, 1, 0, 0.5f});  // under the cover below
+  DrawItem upright = Quad(DrawKind::Sprite, -20, 10, 150, 120);
+  upright.sprite = softFile;
+  upright.color = {1, 1, 1, 1};
+  DrawItem turned = upright;  // a quarter turn and a bit, half transparent
+  turned.corners[0] = {100, 40};
+  turned.corners[1] = {190, 70};
+  turned.corners[2] = {160, 160};
+  turned.corners[3] = {70, 130};
+  turned.bounds = {70, 40, 120, 120};
+  turned.color = {0.6f, 1, 0.8f, 0.7f};
+  DrawItem faint = Plain(0, 0, 200, 200, {1, 1, 1, 0.0015f});
+  DrawItem away = Plain(-80, 20, 40, 40, {1, 0, 0, 1});
+  DrawItem cover = Plain(110, 110, 50, 50, {0.2f, 0.3f, 0.4f, 1});
+  DrawItem mask = Quad(DrawKind::Mask, 20, 100, 100, 100);
+  mask.sprite = softFile;
+  mask.maskAlphaCutoff = 0.5f;
+  DrawItem cut = Plain(0, 90, 200, 110, {1, 0.5f, 0, 1}, MaskTest::Inside);
+  DrawItem text = Quad(DrawKind::Text, 10, 160, 180, 36);
+  text.text = "Rise";
+  text.fontSize = 26;
+  list.items = {back, covered, upright, turned, faint, away, cover, mask, cut, text};
+
+  renderer_.SetDrawEveryItemWhole(true);
+  const RgbaImage whole = Draw(list);
+  const GlRenderer::FrameFigures wholeFigures = renderer_.lastFrame();
+  renderer_.SetDrawEveryItemWhole(false);
+  const RgbaImage fast = Draw(list);
+  const GlRenderer::FrameFigures fastFigures = renderer_.lastFrame();
+
+  // Cells meet along edges the two ways cut differently: filtering may round a level apart.
+  const FrameDifference d = Compare(whole, fast);
+  EXPECT_LE(d.largest, 2);
+  EXPECT_LT(d.channels, 200) << "of " << whole.pixels.size();
+  // The covered, the faint and the off-screen quads are left out.
+  EXPECT_EQ(wholeFigures.drawnItems, 10);
+  EXPECT_EQ(fastFigures.drawnItems, 7);
+  EXPECT_LT(fastFigures.drawnPixels, wholeFigures.drawnPixels);
+  EXPECT_LT(fastFigures.blendedPixels, fastFigures.drawnPixels);
+  EXPECT_DOUBLE_EQ(wholeFigures.blendedPixels, wholeFigures.drawnPixels);
+}
+
+TEST_F(GlRendererTest, OverdrawCountsTheCellsThatCanShow) {
+  // Opaque in its middle 32x32 of 128x128: with the filter's reach the cells around it, the
+  // middle 64x64 texels, can show.
+  HandPicture picture(128, 128);
+  picture.Fill(48, 80, 48, 80, {255, 255, 255, 255});
+  DrawList list = List();
+  DrawItem item = Quad(DrawKind::Sprite, 0, 0, 128, 128);
+  item.sprite = SpriteFile(picture.Save(dir_.path() / "middle.png"));
+  list.items = {item};
+  Draw(list);
+  EXPECT_DOUBLE_EQ(renderer_.lastFrame().drawnPixels, 64 * 64);
+  EXPECT_DOUBLE_EQ(renderer_.lastFrame().blendedPixels, 64 * 64);
+  // Half off the screen: the half on it.
+  list.items[0] = Quad(DrawKind::Sprite, -64, 0, 128, 128);
+  list.items[0].sprite = item.sprite;
+  Draw(list);
+  EXPECT_DOUBLE_EQ(renderer_.lastFrame().drawnPixels, 32 * 64);
+  // A mask nothing reads draws nothing.
+  DrawItem mask = item;
+  mask.kind = DrawKind::Mask;
+  list.items = {mask};
+  Draw(list);
+  EXPECT_EQ(renderer_.lastFrame().drawnItems, 0);
+}
+
 }  // namespace
 }  // namespace eng
