@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "Engine/Core/Ref.h"
 
@@ -51,6 +52,8 @@ class Component : public Object {
   virtual void OnDestroy() {}
   virtual void OnTeardown() {}
   virtual bool CanBeDisabled() const { return true; }
+  // False when Update is the empty one above: the scene's frame then never calls it.
+  virtual bool HasUpdate() const { return true; }
 
  private:
   friend class GameObject;
@@ -74,6 +77,10 @@ class ComponentOf : public Base {
   using Base::Base;
   std::unique_ptr<Component> Clone() const override {
     return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+  }
+  // A type that overrides Update anywhere below Component names it as its own member.
+  bool HasUpdate() const override {
+    return !std::is_same_v<decltype(&Derived::Update), void (Component::*)()>;
   }
 };
 

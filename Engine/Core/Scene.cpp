@@ -180,6 +180,7 @@ void Scene::EnableComponent(Component& c) {
   if (!c.inSceneList_) {
     c.inSceneList_ = true;
     components_.push_back(&c);
+    if (c.HasUpdate()) updaters_.push_back(&c);
   }
   c.OnEnable();
   if (!c.started_ && !c.startQueued_) {
@@ -280,9 +281,9 @@ void Scene::RunStarts() {
 }
 
 void Scene::RunUpdates() {
-  const size_t count = components_.size();
+  const size_t count = updaters_.size();
   for (size_t i = 0; i < count; ++i) {
-    Component* c = components_[i];
+    Component* c = updaters_[i];
     if (!c->IsAlive() || !c->enabledInScene_ || !c->started_) continue;
     c->Update();
   }
@@ -340,9 +341,10 @@ void Scene::DestroyNow(GameObject& object) {
   }
   // Forget the components before they are freed (`owned` keeps them until the end here).
   for (Component* c : all) c->inSceneList_ = false;
-  components_.erase(std::remove_if(components_.begin(), components_.end(),
-                                   [](Component* c) { return !c->inSceneList_; }),
-                    components_.end());
+  for (auto* list : {&components_, &updaters_})
+    list->erase(std::remove_if(list->begin(), list->end(),
+                               [](Component* c) { return !c->inSceneList_; }),
+                list->end());
 }
 
 void Scene::FlushDestroyed() {
@@ -386,6 +388,7 @@ void Scene::Teardown() {
     }
   }
   components_.clear();
+  updaters_.clear();
   startQueue_.clear();
   destroyQueue_.clear();
   roots_.clear();

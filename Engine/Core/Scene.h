@@ -135,6 +135,7 @@ class Scene {
   std::vector<std::unique_ptr<GameObject>> roots_;
   std::vector<std::unique_ptr<GameObject>> templates_;
   std::vector<Component*> components_;       // every component that has been enabled, in order
+  std::vector<Component*> updaters_;         // those of them whose Update does something
   std::vector<Ref<Component>> startQueue_;
   std::vector<GameObject*> destroyQueue_;
   std::vector<std::string> sortingLayers_{"Default"};

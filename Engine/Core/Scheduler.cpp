@@ -11,13 +11,6 @@
 
 namespace eng {
 
-namespace {
-// Min-heap on wake time; equal times keep start order.
-bool Later(const auto& a, const auto& b) {
-  return a.wakeAt != b.wakeAt ? a.wakeAt > b.wakeAt : a.order > b.order;
-}
-}  // namespace
-
 bool RoutineHandle::IsRunning() const {
   auto s = state_.lock();
   return s && !s->finished && !s->stopped;
@@ -129,10 +122,13 @@ void Scheduler::AdmitFresh(int64_t frame) {
       continue;
     }
     switch (s->wait) {
-      case RoutineState::WaitKind::Seconds:
-        timed_.push_back({s->wakeAt, s->order, std::move(s)});
-        std::push_heap(timed_.begin(), timed_.end(), [](auto& a, auto& b) { return Later(a, b); });
+      case RoutineState::WaitKind::Seconds: {
+        // Read before the move: arguments are made in no set order.
+        const double wakeAt = s->wakeAt;
+        const uint64_t order = s->order;
+        timed_.Push(wakeAt, order, std::move(s));
         break;
+      }
       case RoutineState::WaitKind::Frame: frameWaiters_.push_back(std::move(s)); break;
       case RoutineState::WaitKind::Condition: conditionWaiters_.push_back(std::move(s)); break;
       case RoutineState::WaitKind::None: break;
@@ -148,27 +144,32 @@ void Scheduler::RunDueRoutines() {
 
   due_.clear();
   for (auto& s : frameWaiters_)
-    if (!s->finished) due_.push_back(std::move(s));
+    if (!s->finished) due_.push_back({s->order, std::move(s)});
   frameWaiters_.clear();
 
   size_t keep = 0;
   for (size_t i = 0; i < conditionWaiters_.size(); ++i) {
     auto& s = conditionWaiters_[i];
     if (s->finished) continue;
-    if (s->condition && s->condition->Ready()) due_.push_back(std::move(s));
+    if (s->condition && s->condition->Ready()) due_.push_back({s->order, std::move(s)});
     else if (keep++ != i) conditionWaiters_[keep - 1] = std::move(s);
   }
   conditionWaiters_.resize(keep);
 
-  auto later = [](auto& a, auto& b) { return Later(a, b); };
-  while (!timed_.empty() && timed_.front().wakeAt <= now + kTimeEpsilon) {
-    std::pop_heap(timed_.begin(), timed_.end(), later);
-    if (!timed_.back().state->finished) due_.push_back(std::move(timed_.back().state));
-    timed_.pop_back();
-  }
+  // A routine that finished while it waited is passed over by Resume: reading its state here
+  // would wait on memory for each one popped.
+  timed_.PopDue(now + kTimeEpsilon, due_);
 
-  std::sort(due_.begin(), due_.end(), [](auto& a, auto& b) { return a->order < b->order; });
-  for (auto& s : due_) Resume(s);
+  std::sort(due_.begin(), due_.end(), [](auto& a, auto& b) { return a.order < b.order; });
+  // The states and coroutine frames of routines a few ahead are fetched while this one runs.
+  constexpr size_t kStateAhead = 8, kFrameAhead = 3;
+  for (size_t i = 0; i < due_.size() && i < kStateAhead; ++i) __builtin_prefetch(due_[i].state.get());
+  for (size_t i = 0; i < due_.size(); ++i) {
+    if (i + kStateAhead < due_.size()) __builtin_prefetch(due_[i + kStateAhead].state.get());
+    if (i + kFrameAhead < due_.size())
+      __builtin_prefetch(due_[i + kFrameAhead].state->handle.address());
+    Resume(due_[i].state);
+  }
   due_.clear();
 }
 

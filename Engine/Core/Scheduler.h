@@ -8,6 +8,7 @@
 
 #include "Engine/Core/Ref.h"
 #include "Engine/Core/Routine.h"
+#include "Engine/Core/WakeQueue.h"
 
 namespace eng {
 
@@ -43,11 +44,6 @@ class Scheduler {
   static Scheduler* Current();
 
  private:
-  struct TimedEntry {
-    double wakeAt;
-    uint64_t order;
-    std::shared_ptr<RoutineState> state;
-  };
   struct DelayedCall {
     Ref<Behaviour> target;
     std::string operation;
@@ -62,11 +58,12 @@ class Scheduler {
 
   const Clock& clock_;
   uint64_t nextOrder_ = 1;
-  std::vector<TimedEntry> timed_;                   // min-heap on (wakeAt, order)
+  WakeQueue timed_;
   std::vector<std::shared_ptr<RoutineState>> frameWaiters_;
   std::vector<std::shared_ptr<RoutineState>> conditionWaiters_;
   std::vector<std::shared_ptr<RoutineState>> fresh_;  // registered this frame: not due yet
-  std::vector<std::shared_ptr<RoutineState>> due_;
+  // Due this frame, with their start order at hand: sorting them reads no routine's state.
+  std::vector<WakeQueue::Due> due_;
   std::vector<DelayedCall> delayed_;
   std::vector<DelayedCall> delayedDue_;
 };
