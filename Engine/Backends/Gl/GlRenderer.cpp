@@ -479,7 +479,6 @@ GlRenderer::Clearing GlRenderer::LeaveOutWhatCannotShow(const DrawList& list) {
     const DrawItem& item = list.items[i];
     if (item.kind == DrawKind::Mask) {
       plan.shown = stencilRead;
-      clearing.stencil = clearing.stencil || stencilRead;
       continue;
     }
     for (const ScreenRect& cover : occluders_) {
@@ -492,6 +491,8 @@ GlRenderer::Clearing GlRenderer::LeaveOutWhatCannotShow(const DrawList& list) {
     stencilRead = stencilRead || item.mask != MaskTest::None;
     if (plan.opaque && AxisAligned(plan.corners)) occluders_.push_back(plan.box);
   }
+  // An item that reads the stencil reads 0 where no mask wrote, this frame.
+  clearing.stencil = stencilRead;
   // The clear colour shows nowhere under a cover of the whole screen.
   for (const ScreenRect& cover : occluders_)
     if (Inside(screen, cover)) clearing.colour = false;

@@ -712,5 +712,21 @@ TEST_F(GlRendererTest, OverdrawCountsTheCellsThatCanShow) {
   EXPECT_EQ(renderer_.lastFrame().drawnItems, 0);
 }
 
+
+TEST_F(GlRendererTest, AFrameThatReadsTheStencilSeesNoMaskOfTheFrameBefore) {
+  HandPicture square(64, 64);
+  square.Fill(0, 64, 0, 64, {255, 255, 255, 255});
+  DrawList list = List();
+  DrawItem mask = Quad(DrawKind::Mask, 0, 0, 100, 100);
+  mask.sprite = SpriteFile(square.Save(dir_.path() / "square.png"));
+  list.items = {mask, Plain(0, 0, 200, 200, {1, 0, 0, 1}, MaskTest::Inside)};
+  ExpectPixel(Draw(list), 50, 50, {255, 0, 0}, 0, "inside the mask");
+  // No mask now: outside of none is everywhere.
+  list.items = {Plain(0, 0, 200, 200, {0, 0, 1, 1}, MaskTest::Outside)};
+  const RgbaImage frame = Draw(list);
+  ExpectPixel(frame, 50, 50, {0, 0, 255}, 0, "where last frame's mask was");
+  ExpectPixel(frame, 150, 150, {0, 0, 255}, 0, "elsewhere");
+}
+
 }  // namespace
 }  // namespace eng
