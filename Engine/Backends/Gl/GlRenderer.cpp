@@ -29,9 +29,20 @@ void main() {
 }
 )";
 
-// No discard here: a shader that may discard keeps Mesa's rasteriser off its faster paths
-// for every pixel, so only masks (which write no colour) cut by alpha.
+// No discard and nothing past the multiply here: a shader that may discard, or does more,
+// keeps Mesa's rasteriser off its faster paths for every pixel. Only masks (which write no
+// colour) cut by alpha, and only colours brighter than 1 take the bright shader.
 constexpr const char* kSpriteShader = R"(
+precision mediump float;
+uniform sampler2D uTexture;
+uniform vec4 uColor;
+varying vec2 vUv;
+void main() {
+  gl_FragColor = texture2D(uTexture, vUv) * uColor;
+}
+)";
+
+constexpr const char* kBrightSpriteShader = R"(
 precision mediump float;
 uniform sampler2D uTexture;
 uniform vec4 uColor;
@@ -162,6 +173,7 @@ GlRenderer::~GlRenderer() {
   if (buffer_) glDeleteBuffers(1, &buffer_);
   if (sprite_.id) glDeleteProgram(sprite_.id);
   if (mask_.id) glDeleteProgram(mask_.id);
+  if (bright_.id) glDeleteProgram(bright_.id);
   if (lens_.id) glDeleteProgram(lens_.id);
 }
 
@@ -172,13 +184,14 @@ bool GlRenderer::Init(std::string* error) {
     return false;
   }
   sprite_.id = Link(kSpriteShader, error);
-  mask_.id = sprite_.id ? Link(kMaskShader, error) : 0;
+  bright_.id = sprite_.id ? Link(kBrightSpriteShader, error) : 0;
+  mask_.id = bright_.id ? Link(kMaskShader, error) : 0;
   lens_.id = mask_.id ? Link(kLensShader, error) : 0;
   if (!lens_.id) {
     failed_ = true;
     return false;
   }
-  for (Program* p : {&sprite_, &mask_, &lens_}) {
+  for (Program* p : {&sprite_, &bright_, &mask_, &lens_}) {
     p->screen = glGetUniformLocation(p->id, "uScreen");
     p->color = glGetUniformLocation(p->id, "uColor");
     p->texture = glGetUniformLocation(p->id, "uTexture");
@@ -555,7 +568,9 @@ void GlRenderer::AddGeometry(const DrawItem& item, const DrawList& list, Planned
 
 void GlRenderer::DrawPlanned(const DrawItem& item, const Planned& plan, const DrawList& list) {
   const bool mask = item.kind == DrawKind::Mask;
-  const Program& program = plan.lens ? lens_ : mask ? mask_ : sprite_;
+  // A picture (at most 1) times a colour of at most 1 needs no bringing back to 1.
+  const bool bright = std::max({item.color.r, item.color.g, item.color.b}) > 1;
+  const Program& program = plan.lens ? lens_ : mask ? mask_ : bright ? bright_ : sprite_;
   glUseProgram(program.id);
   glUniform2f(program.screen, static_cast<float>(std::max(list.width, 1)),
               static_cast<float>(std::max(list.height, 1)));

@@ -179,7 +179,7 @@ class GlRenderer : public RenderDevice {
 
   bool initialised_ = false;
   bool failed_ = false;
-  Program sprite_, mask_, lens_;
+  Program sprite_, bright_, mask_, lens_;
   unsigned buffer_ = 0;
   Texture white_;
   std::vector<float> vertices_, written_;  // blended and written triangles of the item at hand
