@@ -57,6 +57,14 @@ class AudioDevice {
   // is meanwhile, whatever its channel's own pause state.
   virtual void SetSuspended(bool suspended) {}
 
+  // Decodes the clip ahead of its first play, where the device decodes at all, so that the
+  // play waits for nothing (the session asks for every clip as the resources load it).
+  virtual void PrepareClip(const AudioClip& clip) {}
+  // While on (a script plays, a recording is made), a play whose clip is still decoding
+  // waits for it, so that what is heard follows the frames exactly; while off (a person
+  // plays), the frame goes on and the sound starts as soon as its clip is decoded.
+  virtual void SetPlaysWaitForDecodes(bool wait) {}
+
   // A track for `owner` (one at a time: a new one replaces it), from `fromSeconds` on.
   virtual void PlayTrack(const void* owner, std::shared_ptr<const PcmTrack> track,
                          double fromSeconds) {}

@@ -146,6 +146,7 @@ bool ResourceStore::Exists(std::string_view path, AssetKind kind) const {
 
 std::shared_ptr<const Asset> ResourceStore::Load(std::string_view path, AssetKind kind) {
   std::shared_ptr<const Asset> asset = LoadUntraced(path, kind);
+  if (asset && loadListener_) loadListener_(*asset, kind);
   if (traceLoads_)
     Trace::Emit("load", {{"path", path}, {"kind", AssetKindName(kind)}, {"found", asset != nullptr}});
   return asset;

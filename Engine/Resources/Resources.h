@@ -6,6 +6,7 @@
 // root is refused; a missing resource reads as absent.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -91,6 +92,11 @@ class ResourceStore {
 
   static bool IsSafePath(std::string_view path);
 
+  // Told of every asset found by a load, as it is loaded (a device decodes ahead of use).
+  void SetLoadListener(std::function<void(const Asset&, AssetKind)> listener) {
+    loadListener_ = std::move(listener);
+  }
+
   // Every load puts a "load" event (path, kind, found) into the trace while this is on.
   void SetTraceLoads(bool on) { traceLoads_ = on; }
 
@@ -112,6 +118,7 @@ class ResourceStore {
   std::map<std::string, int, std::less<>> loads_;
   int totalLoads_ = 0;
   bool traceLoads_ = false;
+  std::function<void(const Asset&, AssetKind)> loadListener_;
   std::vector<std::shared_ptr<LoadRequest>> pending_;
 };
 

@@ -37,6 +37,11 @@ bool AppSession::Start(const SessionOptions& options, Platform& platform, std::s
     return false;
   }
   resources_.SetTraceLoads(options_.traceLoads);
+  // Every clip is decoded as it is loaded (the scene's as the scene loads), ahead of its play.
+  resources_.SetLoadListener([](const Asset& asset, AssetKind kind) {
+    if (kind == AssetKind::Audio) CurrentAudioDevice().PrepareClip(static_cast<const AudioClip&>(asset));
+  });
+  SetMediaWaits();
   SetResources(&resources_);
   SetDataFolder(options_.dataDir.empty() ? DefaultDataFolder() : options_.dataDir);
   RemoveStaleTemporaryFiles(DataFolder());
@@ -87,6 +92,20 @@ void AppSession::Shutdown() {
   if (Resources() == &resources_) SetResources(nullptr);
   if (&CurrentPlatform() == platform_) InstallPlatform(nullptr);
   started_ = false;
+}
+
+void AppSession::AttachScript(ScriptRunner* script) {
+  script_ = script;
+  SetMediaWaits();
+}
+
+void AppSession::AttachRecorder(InputRecorder* recorder) {
+  recorder_ = recorder;
+  SetMediaWaits();
+}
+
+void AppSession::SetMediaWaits() {
+  if (platform_) CurrentAudioDevice().SetPlaysWaitForDecodes(script_ || recorder_);
 }
 
 ScreenInfo AppSession::screen() const { return platform_ ? platform_->screen() : ScreenInfo{}; }

@@ -74,7 +74,7 @@ class AppSession {
 
   // While attached, the script's commands run at the start of each Step. Not
   // owned.
-  void AttachScript(ScriptRunner* script) { script_ = script; }
+  void AttachScript(ScriptRunner* script);
   ScriptRunner* script() const { return script_; }
 
   // What the platform saw, delivered to the scene (pointers to the event system, keys to
@@ -84,7 +84,7 @@ class AppSession {
   // exactly 1/fps a frame, and at most one input reaches the scene a frame (moves of one
   // pointer in a row keep only the last), so the script plays back to the same trace. Not
   // owned.
-  void AttachRecorder(InputRecorder* recorder) { recorder_ = recorder; }
+  void AttachRecorder(InputRecorder* recorder);
   InputRecorder* recorder() const { return recorder_; }
 
   Scene* scene() { return scene_.get(); }
@@ -106,6 +106,8 @@ class AppSession {
   void Render();
   void Apply(const PlatformEvent& event);
   void DeliverRecordedInput();
+  // Frames of a script or a recording wait for the media they play; a person's never do.
+  void SetMediaWaits();
 
   SessionOptions options_;
   Platform* platform_ = nullptr;

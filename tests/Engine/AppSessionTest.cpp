@@ -4,7 +4,10 @@
 // data folder is flushed.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
+
+#include "Engine/Session/ScriptRunner.h"
 
 #include "Engine/Audio/AudioDevice.h"
 #include "Engine/Session/AppSession.h"
@@ -19,7 +22,11 @@ namespace {
 class SuspendLog : public AudioDevice, public VideoDevice {
  public:
   void SetSuspended(bool suspended) override { states.push_back(suspended); }
+  void PrepareClip(const AudioClip& clip) override { prepared.push_back(clip.name); }
+  void SetPlaysWaitForDecodes(bool wait) override { waits.push_back(wait); }
   std::vector<bool> states;
+  std::vector<std::string> prepared;
+  std::vector<bool> waits;
 };
 
 // Minimises itself at the third step and comes back at the sixth, as a window
@@ -82,4 +89,31 @@ TEST_F(Session, AMissingSceneStopsTheStartWithItsMessage) {
   EXPECT_FALSE(session.Start(options, platform, &error));
   EXPECT_NE(error.find("None.scene.json"), std::string::npos) << error;
   session.Step(1.0 / 60);  // nothing to run, nothing to crash
+}
+
+// A clip is decoded ahead of its play: the scene's as the scene loads, any other as it is
+// loaded. A person's frames never wait for a decode; a script's do, so that what it plays is
+// heard where its frames say.
+TEST_F(Session, EveryClipIsDecodedAsItLoadsAndOnlyAScriptsFramesWaitForIt) {
+  dir.Write("Resources/index.json", R"({"version": 1, "resources": [
+    {"path": "Audio/music", "kind": "audio", "file": "music.wav", "length": 24},
+    {"path": "Audio/press", "kind": "audio", "file": "press.wav", "length": 0.2},
+    {"path": "Audio/later", "kind": "audio", "file": "later.wav", "length": 1}]})");
+  dir.Write("Assets/Scenes/S.scene.json", R"({"objects": [
+    {"name": "Press", "components": [{"type": "AudioSource", "clip": "Audio/press"}]},
+    {"name": "Music", "components": [{"type": "AudioSource", "clip": "Audio/music"}]}]})");
+  AppSession session;
+  std::string error;
+  ASSERT_TRUE(session.Start(options, platform, &error)) << error;
+  EXPECT_EQ(platform.audioLog.waits, std::vector<bool>{false});
+  EXPECT_EQ(platform.audioLog.prepared, (std::vector<std::string>{"press", "music"}));
+  session.resources().LoadAudio("Audio/none");
+  session.resources().LoadAudio("Audio/later");
+  EXPECT_EQ(platform.audioLog.prepared, (std::vector<std::string>{"press", "music", "later"}));
+
+  ScriptRunner runner(session);
+  session.AttachScript(&runner);
+  EXPECT_EQ(platform.audioLog.waits, (std::vector<bool>{false, true}));
+  session.AttachScript(nullptr);
+  EXPECT_EQ(platform.audioLog.waits, (std::vector<bool>{false, true, false}));
 }

@@ -10,10 +10,9 @@
 
 #include "Engine/Audio/AudioSource.h"
 #include "Engine/Backends/Sdl/StderrCapture.h"
-#include "Engine/Backends/Sdl/SoundDecode.h"
 #include "Engine/Core/Log.h"
+#include "Engine/Core/Time.h"
 #include "Engine/Resources/DamagedFile.h"
-#include "Engine/Storage/RegularFile.h"
 
 namespace eng {
 
@@ -97,16 +96,19 @@ std::unique_ptr<MixerAudioDevice> MixerAudioDevice::Open(const Setup& setup, std
   Mix_SetPostMix(&MixerAudioDevice::CountMixed, device.get());
   // Whatever the mixer mixed before this was silence, and is not counted.
   if (setup.stepped) SDL_PauseAudioDevice(g_output, 1);
+  device->decoder_ = std::make_unique<ClipDecoder>(DecodeSoundFile);
   return device;
 }
 
 MixerAudioDevice::~MixerAudioDevice() {
+  // Decoding converts to the open mixer's format: it ends first.
+  decoder_.reset();
   Mix_SetPostMix(nullptr, nullptr);
   Mix_HaltChannel(-1);
   for (auto& [owner, channel] : channels_)
     if (channel.own.derived) Mix_FreeChunk(channel.own.derived);
-  for (auto& [file, chunk] : clips_)
-    if (chunk) Mix_FreeChunk(chunk);
+  for (auto& [file, clip] : clips_)
+    if (clip.chunk) Mix_FreeChunk(clip.chunk);
   Mix_CloseAudio();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   g_open = false;
@@ -154,29 +156,92 @@ bool MixerAudioDevice::TakeMixed(std::vector<int16_t>& out) {
   return reached;
 }
 
-Mix_Chunk* MixerAudioDevice::ClipChunk(const AudioClip& clip, const AudioSource& channel) {
+void MixerAudioDevice::PrepareClip(const AudioClip& clip) {
   // A clip made in code has no file and nothing to decode.
-  if (clip.file.empty()) return nullptr;
-  if (auto it = clips_.find(clip.file); it != clips_.end()) return it->second;
-  Mix_Chunk* chunk = LoadChunk(clip.file, channel);
-  clips_.emplace(clip.file, chunk);
-  return chunk;
+  if (clip.file.empty() || clips_.contains(clip.file) || !decoder_) return;
+  clips_.emplace(clip.file, Decoded{});
+  decoder_->Request(clip.file);
 }
 
-// Through the engine's bounded reader, so that a pipe or /dev/zero in a sound's place is
-// refused at once instead of blocking or reading for ever, and with the header's sample
-// rate checked before the mixer sizes its resampling by it.
-Mix_Chunk* MixerAudioDevice::LoadChunk(const std::string& file, const AudioSource& channel) {
-  const auto refuse = [&](const std::string& why) {
-    WarnDamagedFile("sound not played", file, KindOfFile(file, "sound"), why, &channel);
-    return nullptr;
+Mix_Chunk* MixerAudioDevice::ClipChunk(const std::string& file, const AudioSource& channel,
+                                       bool* later) {
+  *later = false;
+  if (file.empty() || !decoder_) return nullptr;
+  StartDecoded();
+  auto it = clips_.find(file);
+  if (it == clips_.end()) it = clips_.emplace(file, Decoded{}).first;
+  if (!it->second.done) {
+    if (!playsWait_) {
+      decoder_->Request(file, true);
+      *later = true;
+      return nullptr;
+    }
+    ++decodeWaits_;
+    decoder_->WaitFor(file);
+    StartDecoded();
+  }
+  return Usable(it->second, file, channel);
+}
+
+Mix_Chunk* MixerAudioDevice::Usable(Decoded& decoded, const std::string& file,
+                                    const AudioSource& channel) {
+  if (!decoded.chunk && !decoded.reported) {
+    decoded.reported = true;
+    WarnDamagedFile("sound not played", file, KindOfFile(file, "sound"), decoded.error, &channel);
+  }
+  return decoded.chunk;
+}
+
+MixerAudioDevice::Channel& MixerAudioDevice::ChannelOf(const AudioSource& channel) {
+  Channel& c = channels_[&channel];
+  c.source = &channel;
+  return c;
+}
+
+void MixerAudioDevice::StartDecoded() {
+  if (!decoder_) return;
+  std::vector<ClipDecoder::Done> finished = decoder_->TakeFinished();
+  if (finished.empty()) return;
+  for (ClipDecoder::Done& done : finished) {
+    Decoded& decoded = clips_[done.file];
+    decoded.done = true;
+    decoded.chunk = done.chunk;
+    decoded.error = std::move(done.error);
+  }
+  for (auto& [owner, c] : channels_)
+    if (c.ownWaits || !c.waitingShots.empty()) StartWaiting(c);
+}
+
+// What waited for a decode that is done now. A failure is reported as at a play.
+void MixerAudioDevice::StartWaiting(Channel& c) {
+  if (!c.source) return;
+  const AudioSource& source = *c.source;
+  const auto done = [this](const std::string& file) -> Decoded* {
+    auto it = clips_.find(file);
+    return it != clips_.end() && it->second.done ? &it->second : nullptr;
   };
-  const FileRead read = ReadRegularFile(file, kSoundFileMaxBytes);
-  if (read.status != FileReadStatus::Ok)
-    return refuse(read.status == FileReadStatus::Missing ? "no such file" : read.error);
-  std::string why;
-  Mix_Chunk* chunk = DecodeSound(read.bytes, &why);
-  return chunk ? chunk : refuse(why);
+  if (Decoded* decoded = c.ownWaits ? done(c.own.file) : nullptr) {
+    c.ownWaits = false;
+    c.own.clip = Usable(*decoded, c.own.file, source);
+    // Where the engine says the clip is by now; one that ended meanwhile stays silent.
+    if (c.own.clip && (source.isPlaying() || source.isPaused())) {
+      StartOwn(c.own, source.time(), c.volume);
+      ++lateStarts_;
+    }
+  }
+  const double now = GameTimeOf(source);
+  std::erase_if(c.waitingShots, [&](const WaitingShot& shot) {
+    Decoded* decoded = done(shot.file);
+    if (!decoded) return false;
+    Mix_Chunk* chunk = Usable(*decoded, shot.file, source);
+    // From its start, as a press wants its sound, unless the engine's clock says it is over.
+    if (chunk && !TimeHasPassed(now, shot.askedAt, shot.length)) {
+      const Voice voice = Start(chunk, false, shot.scale * c.volume, shot.file, false);
+      if (voice.channel >= 0) c.oneShots.push_back({voice, shot.scale});
+      ++lateStarts_;
+    }
+    return true;
+  });
 }
 
 bool MixerAudioDevice::GrowChannels() {
@@ -267,15 +332,18 @@ void MixerAudioDevice::StartOwn(Playing& own, double seconds, float volume) {
 
 void MixerAudioDevice::PlayClip(const AudioSource& channel, const AudioClip& clip, float volume,
                                 bool loop) {
-  Channel& c = channels_[&channel];
+  Channel& c = ChannelOf(channel);
   c.volume = volume;
   HaltOwn(c.own);
   c.own = {};
-  Mix_Chunk* chunk = ClipChunk(clip, channel);
-  if (!chunk) return;
-  c.own.clip = chunk;
+  c.ownWaits = false;
+  bool later = false;
+  Mix_Chunk* chunk = ClipChunk(clip.file, channel, &later);
   c.own.file = clip.file;
   c.own.loop = loop;
+  if (later) c.ownWaits = true;
+  if (!chunk) return;
+  c.own.clip = chunk;
   StartOwn(c.own, 0, volume);
 }
 
@@ -300,6 +368,7 @@ void MixerAudioDevice::StopClip(const AudioSource& channel) {
   if (it == channels_.end()) return;
   HaltOwn(it->second.own);
   it->second.own = {};
+  it->second.ownWaits = false;
 }
 
 void MixerAudioDevice::SeekClip(const AudioSource& channel, double seconds) {
@@ -325,10 +394,13 @@ void MixerAudioDevice::SetClipLoop(const AudioSource& channel, bool loop) {
 
 void MixerAudioDevice::PlayOneShot(const AudioSource& channel, const AudioClip& clip,
                                    float volumeScale, float channelVolume) {
-  Channel& c = channels_[&channel];
+  Channel& c = ChannelOf(channel);
   c.volume = channelVolume;
   std::erase_if(c.oneShots, [this](const OneShot& s) { return !Sounding(s.voice); });
-  Mix_Chunk* chunk = ClipChunk(clip, channel);
+  bool later = false;
+  Mix_Chunk* chunk = ClipChunk(clip.file, channel, &later);
+  if (later)
+    c.waitingShots.push_back({clip.file, volumeScale, GameTimeOf(channel), clip.length});
   if (!chunk) return;
   const Voice voice = Start(chunk, false, volumeScale * channelVolume, clip.file, false);
   if (voice.channel >= 0) c.oneShots.push_back({voice, volumeScale});
@@ -350,8 +422,10 @@ void MixerAudioDevice::StopChannel(const AudioSource& channel) {
   Channel& c = it->second;
   HaltOwn(c.own);
   c.own = {};
+  c.ownWaits = false;
   for (OneShot& s : c.oneShots) Halt(s.voice);
   c.oneShots.clear();
+  c.waitingShots.clear();
 }
 
 void MixerAudioDevice::CloseChannel(const AudioSource& channel) {

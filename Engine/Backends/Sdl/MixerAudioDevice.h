@@ -4,8 +4,16 @@
 // The mixer runs at 48 kHz, 16-bit stereo, with buffers of 512 frames (10.7 ms), the format
 // demanded exactly (SDL converts for the hardware), so a sound starts at most one buffer
 // after its play call. Each engine channel gets one mixer channel for its own clip and one
-// per one-shot; mixer channels are taken as needed. Clips are decoded once, on first use,
-// and kept for the run (keyed by file); a file that cannot be decoded is reported once and
+// per one-shot; mixer channels are taken as needed.
+//
+// Clips are decoded once and kept for the run (keyed by file), on a thread of their own
+// (ClipDecoder), ahead of their first play: PrepareClip asks for one, and the session asks
+// for every clip as the resources load it. A play whose clip is still decoding never holds
+// the frame up while a person plays: it moves to the front of the decoder's queue and starts
+// once decoded (StartDecoded, each frame), a one-shot from its start unless the engine's clock
+// says it is over, the own clip where the engine says it is by then. While a script plays
+// (SetPlaysWaitForDecodes), the play waits for its clip instead, so what is heard follows the
+// frames exactly. A file that cannot be decoded is reported once, at its first play, and
 // plays nothing. Seeking plays a copy of the clip that starts at the new position (turned
 // around for a looping clip, so that it still wraps to the start).
 //
@@ -28,6 +36,7 @@
 #include <vector>
 
 #include "Engine/Audio/AudioDevice.h"
+#include "Engine/Backends/Sdl/ClipDecoder.h"
 
 struct Mix_Chunk;
 
@@ -67,6 +76,18 @@ class MixerAudioDevice : public AudioDevice {
   void PlayTrack(const void* owner, std::shared_ptr<const PcmTrack> track,
                  double fromSeconds) override;
   void StopTrack(const void* owner) override;
+  void PrepareClip(const AudioClip& clip) override;
+  void SetPlaysWaitForDecodes(bool wait) override { playsWait_ = wait; }
+
+  // Takes what the decoder finished and starts the sounds that waited for it. Called once a
+  // frame by the platform, and by every play.
+  void StartDecoded();
+  // Decodes the frame loop waited for (a play while a script plays) so far.
+  int64_t DecodeWaits() const { return decodeWaits_; }
+  // Sounds that started after their play, once their clip was decoded, so far.
+  int64_t LateStarts() const { return lateStarts_; }
+  // Clips asked for and not yet decoded.
+  int DecodesOutstanding() const { return decoder_ ? decoder_->Outstanding() : 0; }
 
   // The app went to the background (true) or came back: everything holds where it is and
   // goes on from there; sounds paused by the engine stay paused.
@@ -111,16 +132,38 @@ class MixerAudioDevice : public AudioDevice {
     bool loop = false;
     bool paused = false;
   };
+  // A one-shot asked for while its clip was still decoding.
+  struct WaitingShot {
+    std::string file;
+    float scale = 1;
+    double askedAt = 0;  // game time of the play
+    double length = 0;
+  };
   struct Channel {
+    const AudioSource* source = nullptr;  // null for a video's track
     float volume = 1;
     Playing own;
+    bool ownWaits = false;  // the own clip's play waits for its decode
     std::vector<OneShot> oneShots;
+    std::vector<WaitingShot> waitingShots;
+  };
+  // A clip's decode: under way (no chunk, not failed), done (chunk) or failed.
+  struct Decoded {
+    Mix_Chunk* chunk = nullptr;
+    bool done = false;
+    std::string error;  // why it failed, until reported at its first play
+    bool reported = false;
   };
 
   static void CountMixed(void* self, uint8_t* stream, int bytes);
 
-  Mix_Chunk* ClipChunk(const AudioClip& clip, const AudioSource& channel);
-  Mix_Chunk* LoadChunk(const std::string& file, const AudioSource& channel);
+  // The decoded clip; null when it failed (reported here, once) or, with `*later` set, when
+  // it is still decoding and plays do not wait.
+  Mix_Chunk* ClipChunk(const std::string& file, const AudioSource& channel, bool* later);
+  // The decoded chunk of a finished decode; a failed one is reported the first time.
+  Mix_Chunk* Usable(Decoded& decoded, const std::string& file, const AudioSource& channel);
+  Channel& ChannelOf(const AudioSource& channel);
+  void StartWaiting(Channel& c);
   // Starts `chunk` on a free mixer channel at `volume` (0..1), held at once when `paused`;
   // an invalid voice when no channel is free.
   Voice Start(Mix_Chunk* chunk, bool loop, float volume, const std::string& file, bool paused);
@@ -145,8 +188,13 @@ class MixerAudioDevice : public AudioDevice {
   bool background_ = false;
   std::vector<uint64_t> serials_;  // per mixer channel
   std::unordered_map<const void*, Channel> channels_;
-  std::map<std::string, Mix_Chunk*, std::less<>> clips_;  // null: damaged
+  std::map<std::string, Decoded, std::less<>> clips_;
   uint64_t nextSerial_ = 1;
+  bool playsWait_ = true;
+  int64_t decodeWaits_ = 0;
+  int64_t lateStarts_ = 0;
+  // Made once the mixer is open, and ended before it closes.
+  std::unique_ptr<ClipDecoder> decoder_;
 };
 
 }  // namespace eng

@@ -72,6 +72,8 @@ int SdlPlatform::DisplayRate() const {
 }
 
 void SdlPlatform::PumpEvents(AppSession& session) {
+  // Sounds whose clips finished decoding since the last frame start before this frame's.
+  if (audio_) audio_->StartDecoded();
   // Before this frame's input, which then belongs to the clip just begun.
   clips_.Pump(session, static_cast<double>(SDL_GetPerformanceCounter()) /
                            static_cast<double>(SDL_GetPerformanceFrequency()));

@@ -168,6 +168,76 @@ TEST_F(Mixer, PressVoiceAndMusicSoundFromTheFrameTheDeviceGaveForTheirStart) {
   EXPECT_EQ(Slice(out, voiceAt + 4800, kBuffer), Constant(kBuffer, 0, 0));
 }
 
+// A person's play never waits for its clip's decode: one decoded ahead sounds from the play,
+// one not decoded yet goes to the front of the decoder's queue and sounds once decoded (a
+// one-shot from its start, the own clip where the engine says it is by then, a stopped one
+// not at all). A script's play waits for the decode, so it sounds where the play was.
+TEST_F(Mixer, APersonsPlayNeverWaitsForItsDecodeAndAScriptsPlayDoes) {
+  Open("0");
+  const auto ahead = Tagged(1, 960), late = Tagged(2, 960), music = Tagged(3, 48000),
+             stopped = Tagged(4, 960), scripted = Tagged(5, 960);
+  const AudioClipPtr aheadClip = Clip("ahead", ahead), lateClip = Clip("late", late),
+                     musicClip = Clip("music", music), stoppedClip = Clip("stopped", stopped),
+                     scriptedClip = Clip("scripted", scripted);
+  // The platform's part each frame: what finished decoding starts.
+  const auto decodeAll = [&] {
+    for (int i = 0; i < 5000 && device->DecodesOutstanding() > 0; ++i) {
+      device->StartDecoded();
+      Sleep(1);
+    }
+    device->StartDecoded();
+    ASSERT_EQ(device->DecodesOutstanding(), 0) << "the decoder never finished";
+  };
+  const int64_t waitsBefore = device->DecodeWaits();  // the marker's, a script's play
+  device->SetPlaysWaitForDecodes(false);
+  AudioSource* effects = Channel("Effects");
+  AudioSource* voice = Channel("Voice");
+  AudioSource* bgm = Channel("Music");
+  device->PrepareClip(*aheadClip);
+  decodeAll();
+  effects->PlayOneShot(aheadClip);
+  ASSERT_EQ(starts.size(), 1u) << "decoded ahead: it sounds from the play";
+
+  effects->PlayOneShot(lateClip);
+  EXPECT_EQ(starts.size(), 1u) << "the play went on without its decode";
+  decodeAll();
+  ASSERT_EQ(starts.size(), 2u);
+  const int64_t lateAt = LastStart();
+  MixUntil(lateAt + 960 + kBuffer);
+
+  bgm->SetClip(musicClip);
+  bgm->Play();
+  EXPECT_EQ(starts.size(), 2u) << "the play went on without its decode";
+  Frames(30);  // the music is half a second in by the engine's clock
+  decodeAll();
+  ASSERT_EQ(starts.size(), 3u);
+  const int64_t musicAt = LastStart();
+  MixUntil(musicAt + 4800 + kBuffer);
+  bgm->Stop();
+
+  voice->SetClip(stoppedClip);
+  voice->Play();
+  voice->Stop();
+  decodeAll();
+  EXPECT_EQ(starts.size(), 3u) << "a clip stopped before its decode never sounds";
+  EXPECT_EQ(device->DecodeWaits(), waitsBefore) << "no play waited for its decode";
+
+  device->SetPlaysWaitForDecodes(true);
+  effects->PlayOneShot(scriptedClip);
+  ASSERT_EQ(starts.size(), 4u) << "a script's play waited for its decode";
+  EXPECT_EQ(device->DecodeWaits(), waitsBefore + 1);
+  const int64_t scriptedAt = LastStart();
+  MixUntil(scriptedAt + 960 + kBuffer);
+
+  const auto out = Output();
+  EXPECT_EQ(Slice(out, starts[0].frame, 960), ahead);
+  EXPECT_EQ(Slice(out, lateAt, 960), late);
+  const std::vector<Frame> fromHalfASecond(music.begin() + 24000, music.begin() + 28800);
+  EXPECT_EQ(Slice(out, musicAt, 4800), fromHalfASecond);
+  EXPECT_EQ(Slice(out, scriptedAt, 960), scripted);
+  for (const Frame& f : out) ASSERT_NE(f.left / 2000, 4) << "the stopped clip sounded";
+}
+
 TEST_F(Mixer, OneShotsAreScaledByTheirScaleTimesTheChannelVolume) {
   Open("0");
   // The mixer's volume is a 0..128 step (rounded) and scales a sample with truncation.
