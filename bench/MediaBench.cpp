@@ -107,14 +107,18 @@ BENCHMARK(BM_PlayToFirstMixedSample)
     ->Iterations(200)
     ->Unit(benchmark::kMillisecond);
 
-// What a clip's first play costs the frame loop: the clip is decoded then (to 48 kHz
-// stereo) and kept. The longest clip, a piece of music, shows the worst of it.
+// What a clip's first play costs the frame loop, the longest clip (a piece of music) showing
+// the worst of it: a person's play returns at once and the clip sounds once the decoder's
+// thread has decoded it (to 48 kHz stereo; later plays reuse it); a script's play waits for
+// that decode.
 void BM_FirstPlayOfTheLongestClip(benchmark::State& state) {
   const AudioClipPtr music = Store().LoadAudio("Audio/BGM/Sunrise");
   if (!music) {
     state.SkipWithError("no Audio/BGM/Sunrise in the resources");
     return;
   }
+  const bool scripted = state.range(0) != 0;
+  double worstCall = 0, worstSounding = 0;
   for (auto _ : state) {
     // A device of its own each time: nothing decoded yet.
     MixerScene m;
@@ -122,16 +126,33 @@ void BM_FirstPlayOfTheLongestClip(benchmark::State& state) {
       state.SkipWithError(m.error.c_str());
       return;
     }
+    m.device->SetPlaysWaitForDecodes(scripted);
+    bool started = false;
+    m.device->onStart = [&](const std::string&, int64_t) { started = true; };
     AudioSource* channel = m.channel;
     channel->SetClip(music);
     const auto t0 = WallClock::now();
     channel->Play();
-    state.SetIterationTime(std::chrono::duration<double>(WallClock::now() - t0).count());
+    const double call = Ms(WallClock::now() - t0);
+    while (!started) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      m.device->StartDecoded();
+    }
+    const double sounding = Ms(WallClock::now() - t0);
+    state.SetIterationTime(call / 1000);
+    worstCall = std::max(worstCall, call);
+    worstSounding = std::max(worstSounding, sounding);
     channel->Stop();
+    m.device->onStart = nullptr;
   }
   state.counters["clip_seconds"] = music->length;
+  state.counters["play_call_worst_ms"] = worstCall;
+  state.counters["started_worst_ms"] = worstSounding;
 }
 BENCHMARK(BM_FirstPlayOfTheLongestClip)
+    ->ArgName("scripted")
+    ->Arg(0)
+    ->Arg(1)
     ->UseManualTime()
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);

@@ -10,23 +10,29 @@
 // the browser a second or more; the app asks which gesture its frame takes meanwhile
 // (unlockingGesture), so that the sounds of the one that starts the context wait for it.
 //
-// Clips come through the page's media (media.js) and are decoded once and kept; the first
-// screen's as soon as they are fetched, so that a first touch waits on no decoding. The app
-// is told (the listener given to notifyChanges) when a clip is decoded or fails, and when
-// the context starts running, so that what waited for either starts then.
+// Clips come through the page's media (media.js) and are decoded ahead of need: the first
+// screen's as soon as they are fetched, so that a first touch waits on no decoding, and once
+// the first frame is drawn the others, one at a time while the page is idle, in the order the
+// page fetches them. Decoded sounds are kept within a budget (audio.budget, 64 MiB; all of
+// the toy's would take about 155 MB as 32-bit samples): decoding ahead stops at three
+// quarters of it, and past it the sounds used longest ago go (never the first screen's, nor
+// one playing) and are decoded again at their next play. The app is told (the listener given
+// to notifyChanges) when a clip is decoded or fails, and when the context starts running, so
+// that what waited for either starts then.
 //
 // The graph: source → (a one-shot's own gain) → the channel's gain → master → destination.
 // `master` is there for the page's tests, which record what reaches the destination.
-import {media, firstScreen} from './media.js';
+import {media, firstScreen, mediaInOrder} from './media.js';
 import {unlockOn} from './unlock.js';
 
 const kGestures = ['touchstart', 'touchend', 'pointerup', 'click', 'keydown'];
 const kLoading = 0, kReady = 1, kFailed = 2, kUnreachable = 3;
+const kDecodedBudget = 64 * 1024 * 1024;
 
 let listener = null;
 
 // The app's device, through BrowserAudioGraph. Numbers and file paths only.
-export const audio = {ok: false, error: '', context: null, master: null};
+export const audio = {ok: false, error: '', context: null, master: null, budget: kDecodedBudget};
 
 // The app's notice of news from the graph; told only once the app has attached.
 export function notifyChanges(onChange) { listener = onChange; }
@@ -52,12 +58,16 @@ function serve(context) {
   audio.context = context;
   audio.master = master;
 
-  const clips = new Map();     // file → {state, buffer, lead, error}
+  const clips = new Map();     // file → {state, buffer, lead, error, bytes, used, settled}
   const channels = new Map();  // id → gain node
   const voices = new Map();    // id → {source, gain}
   let nextVoice = 1;
   let attached = false;
   let held = false;  // the app is in the background
+  const firstFiles = new Set();  // the first screen's sounds: never let go
+  let decodedBytes = 0;
+  let uses = 0;  // a clock of uses, for which sound was used longest ago
+  let aheadDone = false;  // decoding ahead has stopped (all done, or the budget reached)
   const noop = () => {};
 
   // Told once the running script is done, never inside one of the app's own calls here.
@@ -86,11 +96,90 @@ function serve(context) {
   }
 
   function decoded(entry, file, buffer) {
+    // Let go meanwhile (the budget) or asked for again: this decode is not the entry's.
+    if (clips.get(file) !== entry) return;
     const lead = Number(media.lead(file));
     entry.lead = isFinite(lead) && lead > 0 && lead < buffer.duration ? lead : 0;
     entry.buffer = buffer;
     entry.state = kReady;
+    entry.bytes = buffer.length * buffer.numberOfChannels * 4;
+    entry.used = ++uses;
+    decodedBytes += entry.bytes;
+    keepWithinBudget(file);
     changed();
+  }
+
+  function playing(file) {
+    for (const voice of voices.values()) if (voice.file === file) return true;
+    return false;
+  }
+
+  // The sounds used longest ago go first; the first screen's, those playing and the one just
+  // decoded (a play may wait for it) stay.
+  function keepWithinBudget(justDecoded) {
+    while (decodedBytes > audio.budget) {
+      let oldest = null, oldestFile = '';
+      for (const [file, entry] of clips) {
+        if (entry.state !== kReady || file === justDecoded || firstFiles.has(file) ||
+            playing(file)) continue;
+        if (!oldest || entry.used < oldest.used) {
+          oldest = entry;
+          oldestFile = file;
+        }
+      }
+      if (!oldest) return;
+      clips.delete(oldestFile);
+      decodedBytes -= oldest.bytes;
+    }
+  }
+
+  // Starts the clip's fetch and decode unless it is decoded or on its way; a promise that
+  // settles when the decode has.
+  function prepare(file) {
+    let entry = clips.get(file);
+    if (entry && entry.state !== kUnreachable) return entry.settled;
+    entry = {state: kLoading, buffer: null, lead: 0, error: '', bytes: 0, used: 0, settled: null};
+    clips.set(file, entry);
+    entry.settled = new Promise((settle) => {
+      media.bytes(file).then((bytes) => {
+        // The bytes are shared with others who ask for the file, and decoding takes its
+        // buffer away: a copy goes to the decoder.
+        const done = context.decodeAudioData(bytes.slice(0), (buffer) => {
+          decoded(entry, file, buffer);
+          settle();
+        }, (error) => {
+          failed(entry, kFailed, error || 'the browser cannot decode it');
+          settle();
+        });
+        if (done && done.catch) done.catch(noop);
+      }, (error) => {
+        failed(entry, kUnreachable, error);
+        settle();
+      });
+    });
+    return entry.settled;
+  }
+
+  // One sound at a time, each when the page is idle, from the first frame on.
+  function decodeAhead(files) {
+    const whenIdle = window.requestIdleCallback
+        ? (then) => window.requestIdleCallback(then, {timeout: 1000})
+        : (then) => setTimeout(then, 50);
+    let next = 0;
+    const one = () => {
+      const page = window.riseeyePage;
+      if (!page || !(page.firstFrameMs > 0)) {
+        setTimeout(() => whenIdle(one), 100);
+        return;
+      }
+      while (next < files.length && clips.has(files[next])) ++next;
+      if (next >= files.length || decodedBytes >= audio.budget * 0.75) {
+        aheadDone = true;
+        return;
+      }
+      prepare(files[next++]).then(() => whenIdle(one));
+    };
+    whenIdle(one);
   }
 
   function failed(entry, state, error) {
@@ -133,19 +222,7 @@ function serve(context) {
 
   Object.assign(audio, {
     attach() { attached = true; },
-    prepare(file) {
-      let entry = clips.get(file);
-      if (entry && entry.state !== kUnreachable) return;
-      entry = {state: kLoading, buffer: null, lead: 0, error: ''};
-      clips.set(file, entry);
-      media.bytes(file).then((bytes) => {
-        // The bytes are shared with others who ask for the file, and decoding takes its
-        // buffer away: a copy goes to the decoder.
-        const done = context.decodeAudioData(bytes.slice(0), (buffer) => decoded(entry, file, buffer),
-                                             (error) => failed(entry, kFailed, error || 'the browser cannot decode it'));
-        if (done && done.catch) done.catch(noop);
-      }, (error) => failed(entry, kUnreachable, error));
-    },
+    prepare(file) { prepare(file); },
     clipState(file) { return clips.has(file) ? clips.get(file).state : kLoading; },
     clipError(file) { return clips.has(file) ? clips.get(file).error : ''; },
     running() { return context.state === 'running'; },
@@ -154,6 +231,7 @@ function serve(context) {
     start(channel, file, offset, length, loop, scale) {
       const clip = clips.get(file);
       if (!clip || clip.state !== kReady) return 0;
+      clip.used = ++uses;
       const buffer = clip.buffer;
       const end = length > 0 ? Math.min(buffer.duration, clip.lead + length) : buffer.duration;
       let at = clip.lead + Math.max(0, offset);
@@ -176,7 +254,7 @@ function serve(context) {
         source.connect(channelNode(channel));
       }
       const id = nextVoice++;
-      voices.set(id, {source, gain});
+      voices.set(id, {source, gain, file});
       source.onended = () => forget(id);
       // No duration: one would hold even after the loop is turned on. A clip that does not
       // loop plays to its buffer's end (an encoder's padding after its length is silence).
@@ -210,9 +288,21 @@ function serve(context) {
     },
     // Sources playing now, for the page's tests.
     voices() { return voices.size; },
+    // The decoded sounds, for the page's tests: their bytes, and which are decoded.
+    decoded() {
+      const ready = [];
+      for (const [file, entry] of clips) if (entry.state === kReady) ready.push(file);
+      return {bytes: decodedBytes, ready, first: [...firstFiles], aheadDone};
+    },
   });
 
+  const isSound = (entry) => entry.url.startsWith('media/Audio/');
   firstScreen.then((group) => {
-    for (const entry of group) if (entry.url.startsWith('media/Audio/')) audio.prepare(entry.file);
-  });
+    for (const entry of group) {
+      if (!isSound(entry)) continue;
+      firstFiles.add(entry.file);
+      prepare(entry.file);
+    }
+    return mediaInOrder;
+  }).then((list) => decodeAhead(list.filter(isSound).map((entry) => entry.file)));
 }

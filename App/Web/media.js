@@ -180,6 +180,10 @@ const whenListed = fetch('media.json').then((response) => {
   say('cannot read media.json (' + error.message + '): the toy plays without sound and video');
 });
 
+// Every file of the list, {file, url}, in the order the page fetches them (none when the list
+// could not be read).
+export const mediaInOrder = whenListed.then(() => order.map((entry) => ({file: entry.file, url: entry.url})));
+
 // Settles once the first screen's files are in hand (or given up on), with the group's
 // {file, url} (a file given up on is fetched again by whoever asks for it). Its fetches
 // begin at the first frame (or, for a scripted page, before the app starts).

@@ -218,6 +218,44 @@ describe(`the page's sound (${engine})`,
     });
   }
 
+  // Once the first frame is drawn, the other sounds are decoded while the page is idle, and
+  // the decoded ones are kept within their budget: past it the sounds used longest ago go
+  // (never the first screen's) and are decoded again when next asked for.
+  test('sounds are decoded ahead of their play, within a budget that keeps the first screen\'s',
+       kTestTimeout, async () => {
+    const {page, lines} = await openPage(browser);
+    const decoded = () => page.evaluate(() => riseeyeAudio.decoded());
+    await page.waitForFunction(() => {
+      const d = riseeyeAudio.decoded();
+      return d.first.length > 0 && d.ready.length >= d.first.length + 5;
+    }, undefined, {timeout: 60000});
+    const ahead = await decoded();
+    assert.ok(ahead.first.every((file) => ahead.ready.includes(file)), JSON.stringify(ahead));
+    const early = ahead.ready.filter((file) => !ahead.first.includes(file));
+    assert.ok(early.length >= 5, 'decoded before any play: ' + JSON.stringify(early));
+
+    await page.evaluate(() => { riseeyeAudio.budget = 1; });
+    await page.waitForFunction(() => riseeyeAudio.decoded().aheadDone, undefined, {timeout: 60000});
+    const sounds = await page.evaluate(() => fetch('media.json').then((r) => r.json()).then(
+        (list) => list.media.filter((e) => e.url.startsWith('media/Audio/')).map((e) => e.file)));
+    const notYet = sounds.find((file) => !ahead.ready.includes(file));
+    assert.ok(notYet, 'a sound not decoded yet');
+    const decodeAndWait = async (file) => {
+      await page.evaluate((f) => riseeyeAudio.prepare(f), file);
+      await page.waitForFunction((f) => riseeyeAudio.decoded().ready.includes(f), file, {timeout: 30000});
+      return decoded();
+    };
+    let now = await decodeAndWait(notYet);
+    assert.deepEqual(now.ready.filter((file) => !now.first.includes(file)), [notYet],
+                     'past the budget only the sound just decoded stays beside the first screen\'s');
+    assert.ok(now.first.every((file) => now.ready.includes(file)), JSON.stringify(now));
+    now = await decodeAndWait(early[0]);
+    assert.deepEqual(now.ready.filter((file) => !now.first.includes(file)), [early[0]],
+                     'a sound let go is decoded again when asked for');
+    assert.deepEqual(lines.filter((l) => l.startsWith('pageerror')), []);
+    await page.close();
+  });
+
   test('a suspended context: silent until a touch starts it, at its end where its start is refused',
        {...kTestTimeout, ...needsTouch}, async () => {
     const {page, lines} = await openPage(browser, '', {suspended: true});
