@@ -5,7 +5,9 @@
 // - every frame whose loop time included a decode (the frame loop waiting for the decoder);
 // - the sounds that had to wait for their clip's decode (started late, off the frame loop);
 // - press to sound: the tap's release (the event the device answers) to the end of the mixer
-//   callback that mixed the first sample of the sound it started;
+//   callback that mixed the first sample of the sound it started, apart for the presses whose
+//   clip was first loaded by the press itself (and so waited for its decode) and for the
+//   opening tap (a second after the window opened, while its first frames still load);
 // - the mixer's callbacks: the longest gap between two, and the underruns, counted as gaps
 //   longer than two buffers (an output holding two buffers runs dry then).
 //
@@ -26,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "Assets/Scripts/Device/VessaRiseEye.h"
 #include "Engine/Backends/Sdl/SdlPlatform.h"
 #include "Engine/Core/GameObject.h"
 #include "Engine/Core/Scene.h"
@@ -128,7 +131,7 @@ void BM_TransformingMinute(benchmark::State& state) {
   int64_t decodeFrames = 0, lateStarts = 0, underruns = 0;
   std::atomic<int64_t> unanswered{0};
   double longestGapMs = 0, worstLoopMs = 0;
-  std::vector<double> all, loops;
+  std::vector<double> all, loops, firstPlays, openings;
   uint32_t seed = 1;
   std::atomic<int64_t> presses{0};
   for (auto _ : state) {
@@ -162,17 +165,25 @@ void BM_TransformingMinute(benchmark::State& state) {
     // The start the loop waits for: the first sound started after the tap's release.
     std::atomic<int64_t> releasedNs{0};
     std::atomic<bool> awaitingStart{false};
+    int64_t lateBefore = 0;
+    bool startWasLate = false;
+    std::string startedFile;
     mixer->onStart = [&](const std::string& file, int64_t frame) {
       // The tap's own sound: the opening's, then a form's (the waiting loop plays its own).
       const bool tapsSound = file.find("/Trans/") != std::string::npos ||
                              file.ends_with("/start.wav");
       if (!tapsSound || !awaitingStart.exchange(false)) return;
+      startWasLate = mixer->LateStarts() != lateBefore;
+      startedFile = file;
       watch.mixedAtNs = 0;
       watch.target = frame;
     };
     const eng::ScreenInfo screen = platform.screen();
     std::atomic<int> tapX{-1}, tapY{-1};
     std::atomic<bool> ending{false};
+    // The device answers a press only once its transformation is over: taps wait for that, as
+    // a person waits for the figure, so that every tap is answered by its sound.
+    std::atomic<bool> answers{true};
     int x = 0, y = 0;
     if (PointOn(session, "/Canvas/OpenDevice", screen.width, screen.height, x, y)) {
       tapX = x;
@@ -186,6 +197,8 @@ void BM_TransformingMinute(benchmark::State& state) {
       const auto begun = Clock::now();
       while (!ending) {
         std::this_thread::sleep_until(begun + std::chrono::duration<double>(next));
+        while (!ending && !answers) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(std::chrono::duration<double>(jitter(random)));
         if (ending) break;
         Mouse(SDL_MOUSEBUTTONDOWN, tapX, tapY);
         std::this_thread::sleep_for(std::chrono::milliseconds(80));
@@ -196,8 +209,7 @@ void BM_TransformingMinute(benchmark::State& state) {
         awaitingStart = true;
         Mouse(SDL_MOUSEBUTTONUP, tapX, tapY);
         ++presses;
-        // Past the transformation's lock (its figure's clip releases it).
-        next += 4.5 + jitter(random);
+        next = std::chrono::duration<double>(Clock::now() - begun).count() + 1.5;
       }
     });
     std::vector<double> round;
@@ -214,9 +226,12 @@ void BM_TransformingMinute(benchmark::State& state) {
         aimed = true;
       }
       const int64_t waitsBefore = mixer->DecodeWaits();
+      lateBefore = mixer->LateStarts();
       const auto loopStart = Clock::now();
       session.Step(platform.FrameDelta());
       const double loopMs = Ms(Clock::now() - loopStart);
+      if (const VessaRiseEye* device = VessaRiseEye::instance.get())
+        answers = !device->isHenshining && !awaitingStart;
       loops.push_back(loopMs);
       worstLoopMs = std::max(worstLoopMs, loopMs);
       if (mixer->DecodeWaits() != waitsBefore) {
@@ -228,8 +243,14 @@ void BM_TransformingMinute(benchmark::State& state) {
       const int64_t released = releasedNs, mixed = watch.mixedAtNs;
       if (released != 0 && mixed != 0 && mixed > released) {
         const double ms = static_cast<double>(mixed - released) / 1e6;
-        round.push_back(ms);
-        all.push_back(ms);
+        if (ms > 100)
+          fprintf(stderr, "sound_bench: %.0f ms from a release to %s%s\n", ms,
+                  startedFile.c_str(), startWasLate ? " (decoded at its play)" : "");
+        // A clip first loaded by the press itself waited for its decode, and the opening comes
+        // while the first frames still load their pictures: both apart.
+        const bool opening = startedFile.ends_with("/start.wav");
+        (opening ? openings : startWasLate ? firstPlays : round).push_back(ms);
+        if (!startWasLate && !opening) all.push_back(ms);
         releasedNs = 0;
       }
       // A display's vsync: frames every 1/60 s.
@@ -263,6 +284,11 @@ void BM_TransformingMinute(benchmark::State& state) {
   state.counters["press_to_sound_median_ms"] = Percentile(all, 0.5);
   state.counters["press_to_sound_worst_ms"] =
       all.empty() ? 0 : *std::max_element(all.begin(), all.end());
+  state.counters["opening_worst_ms"] =
+      openings.empty() ? 0 : *std::max_element(openings.begin(), openings.end());
+  state.counters["first_plays"] = static_cast<double>(firstPlays.size());
+  state.counters["first_play_worst_ms"] =
+      firstPlays.empty() ? 0 : *std::max_element(firstPlays.begin(), firstPlays.end());
   state.counters["loop_median_ms"] = Percentile(loops, 0.5);
   state.counters["loop_worst_ms"] = worstLoopMs;
   state.counters["callback_gap_worst_ms"] = longestGapMs;

@@ -160,8 +160,11 @@ function serve(context) {
     return entry.settled;
   }
 
-  // One sound at a time, each when the page is idle, from the first frame on.
+  // One sound at a time, each when the page is idle, from the first frame on. Not in a
+  // scripted page: its game clock follows its frames, and decoding there slowed them on a
+  // loaded machine until the output ran ahead of the clips the script moves.
   function decodeAhead(files) {
+    if (new URLSearchParams(location.search).has('script')) return;
     const whenIdle = window.requestIdleCallback
         ? (then) => window.requestIdleCallback(then, {timeout: 1000})
         : (then) => setTimeout(then, 50);

@@ -85,8 +85,6 @@ int ClipDecoder::Outstanding() const {
 }
 
 void ClipDecoder::Run() {
-  // Best effort: where the system refuses, decoding still runs, at the normal priority.
-  SDL_SetThreadPriority(SDL_THREAD_PRIORITY_LOW);
   std::unique_lock lock(mutex_);
   for (;;) {
     wake_.wait(lock, [this] { return ending_ || !queue_.empty(); });

@@ -1,8 +1,8 @@
 #pragma once
 // Decodes sound files into the mixer's format on a thread of its own, so that no frame of the
 // app waits for a decode: files are asked for ahead of their first play (every clip as the
-// resources load it) and taken when done. The thread runs at the system's low priority, so
-// decoding never takes time from the frame loop or the mixer on a busy machine.
+// resources load it) and taken when done. The thread keeps the normal priority: a play may
+// wait for its decode, and at the lowest one a busy machine starved it for seconds.
 //
 // Order: files decode in the order they are asked for, except that a file asked for urgently
 // (a play that waits for it) goes before every file not yet begun. A file is decoded once.

@@ -2,6 +2,11 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -46,6 +51,20 @@ SDL_AudioDeviceID FindOutput() {
   for (SDL_AudioDeviceID id = 1; id < 64; ++id)
     if (SDL_GetAudioDeviceStatus(id) != SDL_AUDIO_STOPPED) return id;
   return 0;
+}
+
+// On the mixer's own thread, from its first callback: real-time round-robin scheduling where
+// the system grants it, else the highest nice level it grants, so that a busy machine never
+// makes a buffer late. SDL asks for this itself, but its request did not take effect here
+// (the thread stayed at nice 0 while the system granted both). Best effort: where the system
+// refuses, the mixer runs as it did.
+void RaiseCallbackPriority() {
+  sched_param param{};
+  param.sched_priority = sched_get_priority_min(SCHED_RR);
+  if (pthread_setschedparam(pthread_self(), SCHED_RR, &param) == 0) return;
+  const auto tid = static_cast<id_t>(syscall(SYS_gettid));
+  for (int nice = -20; nice < 0; nice += 5)
+    if (setpriority(PRIO_PROCESS, tid, nice) == 0) return;
 }
 
 int MixVolume(float volume) {
@@ -118,6 +137,7 @@ MixerAudioDevice::~MixerAudioDevice() {
 // On the mixer's thread, with SDL's lock of the output held.
 void MixerAudioDevice::CountMixed(void* self, uint8_t* stream, int bytes) {
   auto* device = static_cast<MixerAudioDevice*>(self);
+  if (!device->raised_.exchange(true)) RaiseCallbackPriority();
   Steps* steps = device->steps_.get();
   if (!steps) {
     device->mixed_ += bytes / kFrameBytes;
@@ -225,8 +245,8 @@ void MixerAudioDevice::StartWaiting(Channel& c) {
     c.own.clip = Usable(*decoded, c.own.file, source);
     // Where the engine says the clip is by now; one that ended meanwhile stays silent.
     if (c.own.clip && (source.isPlaying() || source.isPaused())) {
-      StartOwn(c.own, source.time(), c.volume);
       ++lateStarts_;
+      StartOwn(c.own, source.time(), c.volume);
     }
   }
   const double now = GameTimeOf(source);
@@ -236,9 +256,9 @@ void MixerAudioDevice::StartWaiting(Channel& c) {
     Mix_Chunk* chunk = Usable(*decoded, shot.file, source);
     // From its start, as a press wants its sound, unless the engine's clock says it is over.
     if (chunk && !TimeHasPassed(now, shot.askedAt, shot.length)) {
+      ++lateStarts_;
       const Voice voice = Start(chunk, false, shot.scale * c.volume, shot.file, false);
       if (voice.channel >= 0) c.oneShots.push_back({voice, shot.scale});
-      ++lateStarts_;
     }
     return true;
   });

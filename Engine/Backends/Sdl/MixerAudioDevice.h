@@ -22,8 +22,11 @@
 // requests starts exactly there, and the samples are the ones a listener of the window would
 // hear, since the mixing is the same code.
 //
+// The mixer's callback thread asks for real-time scheduling (else the highest nice level the
+// system grants) at its first callback, so that a busy machine does not make buffers late.
+//
 // Limits: one device at a time (the mixer is process-wide); calls from the frame loop's
-// thread only. Depends on SDL2 and SDL2_mixer.
+// thread only. Depends on SDL2, SDL2_mixer and POSIX scheduling.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -185,6 +188,7 @@ class MixerAudioDevice : public AudioDevice {
 
   std::atomic<int64_t> mixed_{0};
   std::unique_ptr<Steps> steps_;  // null unless stepped
+  std::atomic<bool> raised_{false};  // the callback's thread has asked for its priority
   bool background_ = false;
   std::vector<uint64_t> serials_;  // per mixer channel
   std::unordered_map<const void*, Channel> channels_;
