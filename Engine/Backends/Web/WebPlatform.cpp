@@ -374,6 +374,8 @@ void WebPlatform::CanvasDevice::Render(const DrawList& list) {
 }
 
 ClipState WebPlatform::clipState() const {
+  // None while a script plays: its trace is the headless one, where no clip is ever offered.
+  if (session_ && session_->script()) return ClipState::Unavailable;
   const int state = riseeye_clip_state();
   return state >= 0 && state <= static_cast<int>(ClipState::Ready) ? static_cast<ClipState>(state)
                                                                     : ClipState::Unavailable;
