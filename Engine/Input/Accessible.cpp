@@ -11,7 +11,6 @@
 #include "Engine/Core/TypeRegistry.h"
 #include "Engine/Input/Collider2D.h"
 #include "Engine/Input/HitTest.h"
-#include "Engine/Render/CameraView.h"
 #include "Engine/Render/Renderer.h"
 #include "Engine/UI/Canvas.h"
 #include "Engine/UI/Controls.h"
@@ -69,24 +68,6 @@ bool ColliderTakesInput(const Scene& scene, const GameObject& object) {
   return box && box->enabled() && ColliderRaycasterState(scene) == RaycasterState::On;
 }
 
-// The screen corners of a control's place: its rectangle, or its collider's box as the main
-// camera maps it.
-bool PlaceOf(const Scene& scene, const GameObject& object, bool isUi, Vec2 corners[4]) {
-  if (isUi) return ScreenCornersOf(object, scene.screen(), corners);
-  const auto* box = object.GetComponent<BoxCollider2D>();
-  const Camera* camera = Camera::MainOf(scene);
-  if (!box || !camera) return false;
-  const CameraView view = ViewOf(*camera, scene.screen());
-  const Mat4 world = object.transform().WorldMatrix();
-  const float hx = box->size.x / 2, hy = box->size.y / 2;
-  const Vec2 local[4] = {{-hx, hy}, {hx, hy}, {hx, -hy}, {-hx, -hy}};
-  for (int i = 0; i < 4; ++i) {
-    corners[i] = WorldToScreen(
-        view, world.TransformPoint({box->offset.x + local[i].x, box->offset.y + local[i].y, 0}));
-  }
-  return true;
-}
-
 // The part of the corners' box that lies on the screen; false when none does.
 bool OnScreenPart(const Vec2 corners[4], const ScreenInfo& screen, ScreenRect* out) {
   float left = corners[0].x, right = left, top = corners[0].y, bottom = top;
@@ -103,12 +84,6 @@ bool OnScreenPart(const Vec2 corners[4], const ScreenInfo& screen, ScreenRect* o
   if (!(right - left >= 1 && bottom - top >= 1)) return false;
   *out = {left, top, right - left, bottom - top};
   return true;
-}
-
-bool IsOrUnder(const GameObject* object, const GameObject& target) {
-  for (; object; object = object->parent())
-    if (object == &target) return true;
-  return false;
 }
 
 }  // namespace
@@ -198,7 +173,7 @@ void AccessibleMirror::Build(const Scene& scene, const DrawList& list, Accessibl
     if (control ? !ControlTakesInput(*control) : !ColliderTakesInput(scene, object)) continue;
     Vec2 corners[4];
     AccessibleControl entry;
-    if (!PlaceOf(scene, object, control != nullptr, corners) ||
+    if (!PlaceCornersOf(scene, object, control != nullptr, corners) ||
         !OnScreenPart(corners, scene.screen(), &entry.rect))
       continue;
     const Vec2 middle{entry.rect.x + entry.rect.width / 2, entry.rect.y + entry.rect.height / 2};

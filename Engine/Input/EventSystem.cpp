@@ -9,7 +9,6 @@
 #include "Engine/Drawing/DrawListBuilder.h"
 #include "Engine/Input/Collider2D.h"
 #include "Engine/Input/HitTest.h"
-#include "Engine/Render/CameraView.h"
 #include "Engine/Render/Renderer.h"
 #include "Engine/UI/Canvas.h"
 #include "Engine/UI/Controls.h"
@@ -88,36 +87,11 @@ GameObject* EventSystem::HitTestAt(float x, float y) {
   return eng::HitTestAt(scene_, hitList_, {x, y}).object;
 }
 
-namespace {
-// The screen corners of the target's place: a UI object's rectangle, else its collider's box.
-bool PlaceOf(const Scene& scene, const GameObject& target, Vec2 corners[4]) {
-  if (target.GetComponent<RectTransform>() || Canvas::Of(&target))
-    return ScreenCornersOf(target, scene.screen(), corners);
-  const auto* box = target.GetComponent<BoxCollider2D>();
-  const Camera* camera = Camera::MainOf(scene);
-  if (!box || !camera) return false;
-  const CameraView view = ViewOf(*camera, scene.screen());
-  const Mat4 world = target.transform().WorldMatrix();
-  const float hx = box->size.x / 2, hy = box->size.y / 2;
-  const Vec2 local[4] = {{-hx, hy}, {hx, hy}, {hx, -hy}, {-hx, -hy}};
-  for (int i = 0; i < 4; ++i) {
-    corners[i] = WorldToScreen(
-        view, world.TransformPoint({box->offset.x + local[i].x, box->offset.y + local[i].y, 0}));
-  }
-  return true;
-}
-
-bool IsOrUnder(const GameObject* object, const GameObject& target) {
-  for (; object; object = object->parent())
-    if (object == &target) return true;
-  return false;
-}
-}  // namespace
-
 bool EventSystem::TouchReaches(const GameObject& target) {
   if (!target.IsAlive() || !target.activeInHierarchy()) return false;
   Vec2 c[4];
-  if (!PlaceOf(scene_, target, c)) return false;
+  const bool isUi = target.GetComponent<RectTransform>() || Canvas::Of(&target);
+  if (!PlaceCornersOf(scene_, target, isUi, c)) return false;
   const ScreenInfo& screen = scene_.screen();
   BuildDrawList(scene_, hitList_);
   // A grid over the place, so that a target partly off the screen or partly covered is

@@ -102,4 +102,26 @@ PointerHit HitTestAt(const Scene& scene, const DrawList& list, Vec2 point) {
   return {};
 }
 
+bool PlaceCornersOf(const Scene& scene, const GameObject& object, bool isUi, Vec2 corners[4]) {
+  if (isUi) return ScreenCornersOf(object, scene.screen(), corners);
+  const auto* box = object.GetComponent<BoxCollider2D>();
+  const Camera* camera = Camera::MainOf(scene);
+  if (!box || !camera) return false;
+  const CameraView view = ViewOf(*camera, scene.screen());
+  const Mat4 world = object.transform().WorldMatrix();
+  const float hx = box->size.x / 2, hy = box->size.y / 2;
+  const Vec2 local[4] = {{-hx, hy}, {hx, hy}, {hx, -hy}, {-hx, -hy}};
+  for (int i = 0; i < 4; ++i) {
+    corners[i] = WorldToScreen(
+        view, world.TransformPoint({box->offset.x + local[i].x, box->offset.y + local[i].y, 0}));
+  }
+  return true;
+}
+
+bool IsOrUnder(const GameObject* object, const GameObject& target) {
+  for (; object; object = object->parent())
+    if (object == &target) return true;
+  return false;
+}
+
 }  // namespace eng

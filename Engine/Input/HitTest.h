@@ -27,4 +27,12 @@ struct PointerHit {
 // `list` is the scene's draw list as it stands (BuildDrawList).
 PointerHit HitTestAt(const Scene& scene, const DrawList& list, Vec2 screenPoint);
 
+// The screen corners (top left, top right, bottom right, bottom left) of the place a touch
+// finds an object by: a UI object's rectangle, else its BoxCollider2D's box as the main
+// camera maps it. False with no collider or no main camera.
+bool PlaceCornersOf(const Scene& scene, const GameObject& object, bool isUi, Vec2 corners[4]);
+
+// A hit on `object` reaches `target` when it is the target or lies under it.
+bool IsOrUnder(const GameObject* object, const GameObject& target);
+
 }  // namespace eng
