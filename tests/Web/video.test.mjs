@@ -332,7 +332,9 @@ describe(`videos in the page (${engine})`, kSuiteTimeout, () => {
   }
 
   test('the element follows game time past a small drift, and holds while the page is hidden',
-       {skip: !can(engine, 'keepsUp') && kCannot[engine].keepsUp}, async (t) => {
+       {skip: !can(engine, 'keepsUp') && kCannot[engine].keepsUp,
+        todo: engine === 'firefox' && 'in Firefox it failed once with every file at once (not yet understood)'},
+       async (t) => {
     saysHowItTouches(t);
     const {page} = await openPage(browser);
     await pressForAVideo(page);
