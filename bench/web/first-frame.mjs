@@ -18,6 +18,7 @@
 import path from 'node:path';
 
 import {figureSite, kPhone, launch, median} from '../../tests/Web/harness.mjs';
+import {kBlank, kBlankPath} from './blank-page.mjs';
 import {startHost} from './host.mjs';
 
 // DevTools' "Fast 4G": 9 Mbit/s down and 1.5 Mbit/s up, each times 0.9, and 60 ms of
@@ -25,26 +26,10 @@ import {startHost} from './host.mjs';
 const kFast4G = {offline: false, downloadThroughput: 9e6 / 8 * 0.9,
                         uploadThroughput: 1.5e6 / 8 * 0.9, latency: 60 * 2.75};
 
-const kBlank = `<!doctype html>
-<html><head><meta charset="utf-8"><meta name="viewport" content="width=device-width, initial-scale=1">
-<style>html, body { margin: 0; height: 100%; background: #000; overflow: hidden; }
-canvas { position: fixed; inset: 0; width: 100vw; height: 100vh; }</style></head>
-<body><canvas id="canvas"></canvas><script>
-const canvas = document.getElementById('canvas');
-canvas.width = innerWidth * devicePixelRatio;
-canvas.height = innerHeight * devicePixelRatio;
-const gl = canvas.getContext('webgl', {alpha: false, antialias: false});
-requestAnimationFrame(() => {
-  gl.clearColor(0, 0, 0, 1);
-  gl.clear(gl.COLOR_BUFFER_BIT);
-  requestAnimationFrame(() => performance.mark('riseeye-first-frame'));
-});
-</script></body></html>
-`;
 
 const site = figureSite();
 const rounds = Number(process.argv[3]) || 7;
-const kPages = {blank: '/blank-webgl.html', toy: '/index.html'};
+const kPages = {blank: kBlankPath, toy: '/index.html'};
 const kWays = ['cold', 'warm', 'worker', '4G cold', '4G warm'];
 
 async function firstFrame(page) {
