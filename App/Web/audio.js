@@ -1,6 +1,12 @@
 // The page's sound: one audio context for the page's life, and the nodes the app's sound
-// device (Engine/Backends/Web/WebAudioDevice) plays through. Made before the app loads, so
-// that the context exists, and the first touch can start it, while the app still loads.
+// device (Engine/Backends/Web/WebAudioDevice) plays through. The graph is there before the app
+// loads, so that the app can ask for its sounds and the first touch can start them while the
+// app still loads; the context itself is made only once the first frame is drawn (in the first
+// idle moment after it), or by the first gesture if that comes sooner: a browser's first
+// audio context holds the page's thread a long while (180 to 340 ms in headless chromium), and
+// the first screen plays nothing before a touch. A scripted page makes it at once, as its
+// first frames play sounds as the headless run does. Until it is made, volumes are kept and
+// clips fetched but not decoded; audio.opened settles with the context once it is there.
 //
 // A phone's browser starts an audio context suspended and lets the page start it only inside
 // a user gesture; some accept only the end of a touch. So every touch start, touch end,
@@ -47,19 +53,19 @@ function openContext() {
   }
 }
 
-const opened = openContext();
-if (opened.context) serve(opened.context);
-else audio.error = opened.error;
+// Settles with the context once it is made (never, where it cannot be).
+let contextMade = null;
+audio.opened = new Promise((resolve) => { contextMade = resolve; });
 
-function serve(context) {
-  const master = context.createGain();
-  master.connect(context.destination);
+if (window.AudioContext || window.webkitAudioContext) serve();
+else audio.error = 'this browser has no Web Audio';
+
+function serve() {
+  let context = null, master = null;
   audio.ok = true;
-  audio.context = context;
-  audio.master = master;
 
   const clips = new Map();     // file → {state, buffer, lead, error, bytes, used, settled}
-  const channels = new Map();  // id → gain node
+  const channels = new Map();  // id → {volume, node}: the node once the context is made
   const voices = new Map();    // id → {source, gain}
   let nextVoice = 1;
   let attached = false;
@@ -69,6 +75,41 @@ function serve(context) {
   let uses = 0;  // a clock of uses, for which sound was used longest ago
   let aheadDone = false;  // decoding ahead has stopped (all done, or the budget reached)
   const noop = () => {};
+  const waiting = [];  // what waits for the context: decodes
+
+  // Makes the context (once; false where it cannot be made, said once) and what waited for it.
+  function open() {
+    if (context) return true;
+    if (!audio.ok) return false;
+    const made = openContext();
+    if (!made.context) {
+      audio.ok = false;
+      audio.error = made.error;
+      console.error('riseeye: the page plays without sound: ' + made.error);
+      for (const then of waiting.splice(0)) then();
+      return false;
+    }
+    context = audio.context = made.context;
+    master = audio.master = context.createGain();
+    master.connect(context.destination);
+    for (const [id, channel] of channels) channelNode(id).gain.value = channel.volume;
+    context.addEventListener('statechange', () => {
+      if (context.state === 'running') changed();
+    });
+    if (held) {
+      const done = context.suspend();
+      if (done && done.catch) done.catch(noop);
+    }
+    contextMade(context);
+    for (const then of waiting.splice(0)) then();
+    changed();
+    return true;
+  }
+  // `then` once the context is made, or at once if it is there or cannot be made.
+  function withContext(then) {
+    if (context || !audio.ok) then();
+    else waiting.push(then);
+  }
 
   // Told once the running script is done, never inside one of the app's own calls here.
   function changed() {
@@ -77,13 +118,17 @@ function serve(context) {
     });
   }
 
-  function channelNode(id) {
-    if (!channels.has(id)) {
-      const gain = context.createGain();
-      gain.connect(master);
-      channels.set(id, gain);
-    }
+  function channelOf(id) {
+    if (!channels.has(id)) channels.set(id, {volume: 1, node: null});
     return channels.get(id);
+  }
+  function channelNode(id) {
+    const channel = channelOf(id);
+    if (!channel.node) {
+      channel.node = context.createGain();
+      channel.node.connect(master);
+    }
+    return channel.node;
   }
 
   function forget(id) {
@@ -141,7 +186,12 @@ function serve(context) {
     entry = {state: kLoading, buffer: null, lead: 0, error: '', bytes: 0, used: 0, settled: null};
     clips.set(file, entry);
     entry.settled = new Promise((settle) => {
-      media.bytes(file).then((bytes) => {
+      media.bytes(file).then((bytes) => withContext(() => {
+        if (!context) {
+          failed(entry, kFailed, audio.error);
+          settle();
+          return;
+        }
         // The bytes are shared with others who ask for the file, and decoding takes its
         // buffer away: a copy goes to the decoder.
         const done = context.decodeAudioData(bytes.slice(0), (buffer) => {
@@ -152,7 +202,7 @@ function serve(context) {
           settle();
         });
         if (done && done.catch) done.catch(noop);
-      }, (error) => {
+      }), (error) => {
         failed(entry, kUnreachable, error);
         settle();
       });
@@ -207,11 +257,13 @@ function serve(context) {
     });
   }
 
-  // The first touch (or key, or click) starts the context; a silent sound played inside the
-  // gesture is what older phone browsers ask for besides.
+  // The first touch (or key, or click) starts the context, making it first if the first frame
+  // has not yet; a silent sound played inside the gesture is what older phone browsers ask
+  // for besides.
   unlockOn(kGestures, (event) => {
-    if (held || context.state === 'running') return;
+    if (held || (context && context.state === 'running')) return;
     tookGesture(event);
+    if (!open()) return;
     const resumed = context.resume();
     if (resumed && resumed.catch) resumed.catch(noop);
     const poke = context.createBufferSource();
@@ -219,18 +271,27 @@ function serve(context) {
     poke.connect(context.destination);
     poke.start(0);
   });
-  context.addEventListener('statechange', () => {
-    if (context.state === 'running') changed();
-  });
+
+  // The first idle moment after the first frame, unless a gesture made it sooner.
+  function openAfterFirstFrame() {
+    if (context || !audio.ok) return;
+    if (window.requestIdleCallback) window.requestIdleCallback(open, {timeout: 500});
+    else setTimeout(open, 50);
+  }
+  if (new URLSearchParams(location.search).has('script')) open();
 
   Object.assign(audio, {
+    openAfterFirstFrame,
+    // The context, made now if it is not yet (a clip's recording asks for it); null where
+    // there is none.
+    open() { return open() ? context : null; },
     attach() { attached = true; },
     prepare(file) { prepare(file); },
     clipState(file) { return clips.has(file) ? clips.get(file).state : kLoading; },
     clipError(file) { return clips.has(file) ? clips.get(file).error : ''; },
-    running() { return context.state === 'running'; },
+    running() { return !!context && context.state === 'running'; },
     // The gesture this frame takes, if it tried to start the context and that has not run yet.
-    unlockingGesture() { return held || context.state === 'running' ? 0 : gestureOfFrame; },
+    unlockingGesture() { return held || audio.running() ? 0 : gestureOfFrame; },
     start(channel, file, offset, length, loop, scale) {
       const clip = clips.get(file);
       if (!clip || clip.state !== kReady) return 0;
@@ -278,14 +339,19 @@ function serve(context) {
       const lead = voice.source.loopStart;
       if (length > 0) voice.source.loopEnd = Math.min(voice.source.buffer.duration, lead + length);
     },
-    setVolume(channel, volume) { channelNode(channel).gain.value = volume; },
+    setVolume(channel, volume) {
+      channelOf(channel).volume = volume;
+      if (context) channelNode(channel).gain.value = volume;
+    },
     close(channel) {
       if (!channels.has(channel)) return;
-      channels.get(channel).disconnect();
+      const node = channels.get(channel).node;
+      if (node) node.disconnect();
       channels.delete(channel);
     },
     suspend(on) {
       held = on;
+      if (!context) return;
       const done = on ? context.suspend() : context.resume();
       if (done && done.catch) done.catch(noop);
     },

@@ -45,5 +45,17 @@ export const wasmModule = fetch('riseeye.wasm').then((response) => {
 });
 wasmModule.catch(() => {});  // said by the app's start (page.js), once
 
+// The canvas gets the size the platform gives it (its box in device pixels,
+// WebPlatform::UpdateScreen) before the context is made: the platform then finds it sized,
+// and the drawing buffer is not made again at another size.
 const canvas = document.getElementById('canvas');
-if (canvas) canvas.getContext('webgl', kContextAttributes);
+if (canvas) {
+  const box = canvas.getBoundingClientRect();
+  const ratio = window.devicePixelRatio || 1;
+  const width = Math.round(box.width * ratio), height = Math.round(box.height * ratio);
+  if (width > 0 && height > 0) {
+    canvas.width = width;
+    canvas.height = height;
+  }
+  canvas.getContext('webgl', kContextAttributes);
+}

@@ -1,7 +1,7 @@
 // The page: its loading screen, the app's runtime (Module), and what the app's WebAssembly
 // reaches of the page's scripts. Every other script of the page is imported from here; the
 // app's own scripts (riseeye.data.js, riseeye.js) are loaded only once these have run, so the
-// audio context and its unlock are in place before the app loads, and the media's hold on
+// audio graph and its unlock are in place before the app loads, and the media's hold on
 // the app's start is there before it can start (index.html preloads all of them at once).
 import {wasmArrived, wasmModule} from './early.js';
 import {audio, notifyChanges} from './audio.js';
@@ -111,17 +111,28 @@ function pageBusy() {
   return (element && !element.paused) || performance.now() - lastInput < kBusyAfterInputMs;
 }
 
+// What starts once the first frame is on the screen: the first screen's sounds, then the
+// pictures, sounds and videos of later screens (a touch's own are fetched at once whenever it
+// asks), the audio context that decodes and plays them, and the offline copy, which a
+// scripted page leaves alone as it leaves the saved settings.
+function afterFirstFrame() {
+  media.background();
+  audio.openAfterFirstFrame();
+  if (!scripted) offline.start({busy: pageBusy});
+}
+
 function pageEvent(what, detail) {
   if (what === 'first-frame') {
     page.firstFrameMs = performance.now();
-    // The next animation frame is the one after the browser presented the first drawing.
-    requestAnimationFrame(() => performance.mark('riseeye-first-frame'));
     page.state = 'running';
     loading.className = 'gone';
-    // A scripted page leaves the offline copy alone, as it leaves the saved settings.
-    if (!scripted) offline.start({busy: pageBusy});
-    // The first screen's sounds, then the pictures, sounds and videos of later screens.
-    media.background();
+    // The next animation frame is the one after the browser presented the first drawing;
+    // what the first screen does not draw starts after it, so that none of it holds up that
+    // drawing's way to the screen.
+    requestAnimationFrame(() => {
+      performance.mark('riseeye-first-frame');
+      setTimeout(afterFirstFrame, 0);
+    });
   } else if (what === 'failed') {
     loading.className = '';
     fail(detail, true);

@@ -39,9 +39,11 @@ let finishing = null;  // the promise of the clip being finished
 // What happened, for the page's tests.
 export const clips = {type: '', error: '', frames: 0, startedAt: 0, shared: [], downloads: []};
 
+// The audio context may not be made yet: what it could do is asked of its kind.
 function supported() {
-  return typeof MediaRecorder === 'function' && !!audio.context &&
-         typeof audio.context.createMediaStreamDestination === 'function' &&
+  const Context = window.AudioContext || window.webkitAudioContext;
+  return typeof MediaRecorder === 'function' && audio.ok && !!Context &&
+         typeof Context.prototype.createMediaStreamDestination === 'function' &&
          typeof HTMLCanvasElement.prototype.captureStream === 'function';
 }
 
@@ -57,14 +59,16 @@ function fail(why) {
 }
 
 function soundStream() {
+  const context = audio.open();
+  if (!context) throw new Error('the page has no sound: ' + audio.error);
   if (!destination) {
-    destination = audio.context.createMediaStreamDestination();
+    destination = context.createMediaStreamDestination();
     audio.master.connect(destination);
   }
   if (!videoRouted) {
     videoRouted = true;
     try {
-      const source = audio.context.createMediaElementSource(video.ensureElement());
+      const source = context.createMediaElementSource(video.ensureElement());
       source.connect(audio.master);
     } catch (error) {
       console.warn('riseeye: a video\'s sound stays out of clips: ' + error.message);

@@ -40,7 +40,7 @@ export function probeScript() {
     }
     const record = async () => {
       const audio = window.riseeyeAudio;
-      const ctx = audio.context;
+      const ctx = await audio.opened;
       const running = () => {
         if (ctx.state === 'running' && !probe.ran) probe.ran = performance.now();
       };

@@ -79,14 +79,23 @@ function startHeldBack() {
   };
 }
 
-async function openPage(browser, query = '', {suspended = false, start = suspended ? startSuspended : null} = {}) {
+// A page that is never idle: the audio context is made by the first gesture, not after the
+// first frame.
+function neverIdle() {
+  window.requestIdleCallback = () => 0;
+}
+
+// `idle: false`: the page is never idle (neverIdle), and the recording of its output begins
+// only once a gesture has made the context.
+async function openPage(browser, query = '', {suspended = false, start = suspended ? startSuspended : null,
+                                              idle = true} = {}) {
   const page = await browser.newPage({
-    initScripts: start ? [start, probeScript] : [probeScript]});
+    initScripts: [...(idle ? [] : [neverIdle]), ...(start ? [start] : []), probeScript]});
   const lines = page.lines;
   await page.goto(`${origin}/${query}`);
   const state = await waitForState(page, ['running', 'failed', 'done']);
   assert.notEqual(state.state, 'failed', `${state.error}\n${lines.join('\n')}`);
-  await page.evaluate(() => riseeyeProbe.recording);
+  if (idle) await page.evaluate(() => riseeyeProbe.recording);
   return {page, lines};
 }
 
@@ -283,32 +292,42 @@ describe(`the page's sound (${engine})`,
     await page.close();
   });
 
-  test('a context that takes 1.5 s to start: the first touch\'s opening sound plays whole once it runs',
-       kTestTimeout, async (t) => {
-    saysHowItTouches(t);
-    const {page, lines} = await openPage(browser, '', {start: startHeldBack});
-    const touch = await fingers(page);
-    const snapshot = await frameAndPixels(page);
-    await touch.tap(centreOf(itemOf(snapshot, '/Canvas/OpenDevice', 'image')));
-    await page.waitForFunction(() => window.riseeyeRan > 0, null, {timeout: 10000});
-    await page.waitForTimeout(1800);  // the opening's 1.2 s of sound, heard
-    const start = (await page.evaluate(() => riseeyeProbe.touches))[0].ms;
-    const ran = await page.evaluate(() => window.riseeyeRan);
-    // Held back from the first resume, at the touch's start (a driver's touch may take a few
-    // hundred ms from its start to its end).
-    assert.ok(ran - start >= 1400, `the context ran ${ran - start} ms after the touch started`);
-    // From its first window on, the clip at its start, heard as soon as the context ran
-    // (its output's latency later), and on past its first second: not its tail, not nothing.
-    const matched = assertPlaysOn(await scan(page, 'Audio/start', ran - 100, ran + 1600, 50),
-                                  0.7, 'the opening');
-    const heard = matched[0].ms - matched[0].offset * 1000;
-    const brief = `context ran at ${ran}, clip from ${heard}, windows at ` +
-                  matched.map((w) => `${Math.round(w.ms)}:${w.offset.toFixed(3)}`).join(' ');
-    assert.ok(matched[0].offset < 0.06 && matched[matched.length - 1].offset > 1.0, brief);
-    assert.ok(heard >= ran - 20 && heard < ran + 400, brief);
-    assert.deepEqual(lines.filter((l) => l.startsWith('pageerror')), []);
-    await page.close();
-  });
+  // The context is made in the first idle moment after the first frame, or by the first touch
+  // where that comes first; either way the touch's sound is heard whole.
+  for (const {made, idle} of [{made: 'made after the first frame', idle: true},
+                              {made: 'made by the first touch', idle: false}]) {
+    test(`a context that takes 1.5 s to start, ${made}: the first touch's opening sound plays whole once it runs`,
+         kTestTimeout, async (t) => {
+      saysHowItTouches(t);
+      const {page, lines} = await openPage(browser, '', {start: startHeldBack, idle});
+      if (!idle) {
+        assert.equal(await page.evaluate(() => riseeyeAudio.context), null,
+                     'no audio context before an idle moment or a gesture');
+      }
+      const touch = await fingers(page);
+      const snapshot = await frameAndPixels(page);
+      await touch.tap(centreOf(itemOf(snapshot, '/Canvas/OpenDevice', 'image')));
+      await page.evaluate(() => riseeyeProbe.recording);
+      await page.waitForFunction(() => window.riseeyeRan > 0, null, {timeout: 10000});
+      await page.waitForTimeout(1800);  // the opening's 1.2 s of sound, heard
+      const start = (await page.evaluate(() => riseeyeProbe.touches))[0].ms;
+      const ran = await page.evaluate(() => window.riseeyeRan);
+      // Held back from the first resume, at the touch's start (a driver's touch may take a few
+      // hundred ms from its start to its end).
+      assert.ok(ran - start >= 1400, `the context ran ${ran - start} ms after the touch started`);
+      // From its first window on, the clip at its start, heard as soon as the context ran
+      // (its output's latency later), and on past its first second: not its tail, not nothing.
+      const matched = assertPlaysOn(await scan(page, 'Audio/start', ran - 100, ran + 1600, 50),
+                                    0.7, 'the opening');
+      const heard = matched[0].ms - matched[0].offset * 1000;
+      const brief = `context ran at ${ran}, clip from ${heard}, windows at ` +
+                    matched.map((w) => `${Math.round(w.ms)}:${w.offset.toFixed(3)}`).join(' ');
+      assert.ok(matched[0].offset < 0.06 && matched[matched.length - 1].offset > 1.0, brief);
+      assert.ok(heard >= ran - 20 && heard < ran + 400, brief);
+      assert.deepEqual(lines.filter((l) => l.startsWith('pageerror')), []);
+      await page.close();
+    });
+  }
 
   test('sounds the engine started while the context was suspended do not burst out at the touch',
        {...kTestTimeout, ...needsTouch}, async () => {

@@ -219,6 +219,9 @@ bool WebPlatform::MakeContext(std::string* error) {
   attributes.antialias = EM_FALSE;
   attributes.majorVersion = 1;
   attributes.minorVersion = 0;
+  // The renderer draws with WebGL 1 alone; turning every extension on asks the browser's GPU
+  // side for each in turn, and each answer holds up the page's start.
+  attributes.enableExtensionsByDefault = EM_FALSE;
   context_ = emscripten_webgl_create_context(canvas_.c_str(), &attributes);
   if (context_ <= 0 ||
       emscripten_webgl_make_context_current(context_) != EMSCRIPTEN_RESULT_SUCCESS) {
