@@ -92,8 +92,10 @@ UiPlacement InRow(const GameObject& object, const RowLayout& row, const UiPlacem
 }
 
 struct RectValues {
-  Vec2 anchorMin{0, 0}, anchorMax{1, 1}, pivot{0.5f, 0.5f}, sizeDelta{0, 0};
+  Vec2 anchorMin{0, 0}, anchorMax{1, 1}, pivot{0.5f, 0.5f}, sizeDelta{0, 0}, maxSize{0, 0};
 };
+
+float Bounded(float size, float max) { return max > 0 ? std::min(size, max) : size; }
 
 // One object's rectangle inside its parent's, by its RectTransform.
 UiPlacement LayOut(const GameObject& object, const UiPlacement& parent) {
@@ -103,7 +105,8 @@ UiPlacement LayOut(const GameObject& object, const UiPlacement& parent) {
   // Without a RectTransform: the defaults, which fill the parent.
   const RectTransform* own = object.GetComponent<RectTransform>();
   const RectValues values =
-      own ? RectValues{own->anchorMin, own->anchorMax, own->pivot, own->sizeDelta} : RectValues{};
+      own ? RectValues{own->anchorMin, own->anchorMax, own->pivot, own->sizeDelta, own->maxSize}
+          : RectValues{};
   const float parentWidth = parent.xMax - parent.xMin;
   const float parentHeight = parent.yMax - parent.yMin;
   const float left = parent.xMin + parentWidth * values.anchorMin.x;
@@ -111,8 +114,8 @@ UiPlacement LayOut(const GameObject& object, const UiPlacement& parent) {
   const float bottom = parent.yMin + parentHeight * values.anchorMin.y;
   const float top = parent.yMin + parentHeight * values.anchorMax.y;
   const Vec3 position = object.transform().localPosition();
-  return Placed(object, values.pivot, right - left + values.sizeDelta.x,
-                top - bottom + values.sizeDelta.y,
+  return Placed(object, values.pivot, Bounded(right - left + values.sizeDelta.x, values.maxSize.x),
+                Bounded(top - bottom + values.sizeDelta.y, values.maxSize.y),
                 {Lerp(left, right, values.pivot.x) + position.x,
                  Lerp(bottom, top, values.pivot.y) + position.y});
 }

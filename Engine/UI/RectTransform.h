@@ -16,7 +16,9 @@
 //   where they meet the rectangle has the size `sizeDelta`, where they differ the rectangle
 //   stretches between them and `sizeDelta` is added to that stretch. The pivot is a fraction
 //   of the object's own rectangle; `anchoredPosition` is the pivot's offset from the point
-//   of the anchors the pivot points at. The object's Transform then scales and turns (about
+//   of the anchors the pivot points at. A side with a positive `maxSize` never grows past it
+//   (a sheet that stretches with the screen but fits its rows on a tall one); it shrinks
+//   about the pivot. The object's Transform then scales and turns (about
 //   z) the rectangle about its pivot, and its children with it.
 // - anchoredPosition is the Transform's local x and y, so code that moves a control's
 //   transform moves the control.
@@ -39,6 +41,7 @@ class RectTransform : public ComponentOf<RectTransform> {
   Vec2 anchorMax{1, 1};
   Vec2 pivot{0.5f, 0.5f};
   Vec2 sizeDelta{0, 0};
+  Vec2 maxSize{0, 0};  // per side; 0 or less: no bound
 
   Vec2 anchoredPosition() const;
   void SetAnchoredPosition(Vec2 position);

@@ -45,6 +45,7 @@ void RegisterUITypes() {
         .Field("anchorMax", &RectTransform::anchorMax)
         .Field("pivot", &RectTransform::pivot)
         .Field("sizeDelta", &RectTransform::sizeDelta)
+        .Field("maxSize", &RectTransform::maxSize)
         .Property("anchoredPosition", &RectTransform::anchoredPosition,
                   &RectTransform::SetAnchoredPosition);
   });

@@ -86,13 +86,14 @@ def wall_node(groups):
                 # the cards are on "Card" it hides the device and the figure behind the
                 # wall, and once they go back to "Default" for the partners, it lies behind
                 # the device again. Its collider takes the touches that land between cards,
-                # so none reaches the hidden device under it.
+                # so none reaches the hidden device under it. It is wider than any phone
+                # on its side sees in the wall's camera pose (48 x 25.6).
                 {"name": "Back", "scale": [4, 4, 1], "components": [
                     {"type": "SpriteRenderer", "sprite": "Image/Wall/Back",
                      "sortingLayerName": "Default", "sortingOrder": -100,
                      "color": [1, 1, 1, 0]},
                     {"type": "FollowSortingLayer", "leader": paths[0][0]},
-                    {"type": "BoxCollider2D", "size": [3.6, 6.4]}]},
+                    {"type": "BoxCollider2D", "size": [12, 6.4]}]},
                 *[group_node(g, cards) for g, cards in enumerate(groups)],
             ]},
             {"name": "Clean", "active": False, "position": [0, 1, -0.5], "components": [

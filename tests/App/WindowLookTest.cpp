@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "Engine/Backends/Gl/ImageFile.h"
 #include "tests/App/RunApp.h"
@@ -242,6 +243,50 @@ TEST_F(WindowLook, TheOpenWallHidesTheDevice) {
     EXPECT_GT(samples, 20);
   }
   EXPECT_GT(flashing, 0) << "no card caught in its flash";
+}
+
+// On a tablet and on a phone on its side the wall's backdrop reaches every edge of the screen,
+// in both of the camera's poses: wherever no card and no control is drawn, the screen shows
+// its dark blue, never the sky at the sides nor the decoration's glowing orb above the cards.
+TEST_F(WindowLook, TheWallsBackdropCoversEveryScreen) {
+  const std::string open =
+      "click /Canvas/OpenDevice\nwait 1\nclick /Canvas/RingOpen\nwait 0.5\n"
+      "click /World/Device/Huan/Icon1\nwait 3\npress /World/Device/Img/Button\nrelease\n"
+      "wait 3\npress /World/Device/Img/Button\nrelease\nwait 2\n";
+  for (const char* screen : {"1536x2048", "2340x1080"}) {
+    const std::string rest = Shot(std::string("rest-") + screen + ".png");
+    const std::string fusion = Shot(std::string("fusion-") + screen + ".png");
+    ASSERT_TRUE(Play(screen, open + "snapshot " + rest +
+                                 "\ncall @CameraShake CameraShake.Card1Move\nwait 1.3\nsnapshot " +
+                                 fusion + "\n"));
+    for (const std::string& file : {rest, fusion}) {
+      const eng::test::Shot shot = LoadShot(file);
+      ASSERT_NE(Item(shot, "/World/DecorOrb", "mesh"), nullptr) << "the orb is still there, behind";
+      std::vector<Box> drawn;  // the cards and the controls, a little grown for their edges
+      for (const json& item : shot.items) {
+        const std::string object = item.value("object", "");
+        if (object.rfind("/World/Wall/Ani/Group", 0) == 0 || object.rfind("/Canvas/", 0) == 0 ||
+            object.rfind("/RecordCanvas/", 0) == 0) {
+          const Box b = BoxOf(item);
+          drawn.push_back({b.x - 3, b.y - 3, b.width + 6, b.height + 6});
+        }
+      }
+      ASSERT_GE(drawn.size(), 58u) << file;
+      int seen = 0, dark = 0;
+      for (int y = 0; y < shot.picture.height; y += 7)
+        for (int x = 0; x < shot.picture.width; x += 7) {
+          if (std::any_of(drawn.begin(), drawn.end(), [&](const Box& b) {
+                return x >= b.x && x < b.x + b.width && y >= b.y && y < b.y + b.height;
+              }))
+            continue;
+          ++seen;
+          const RgbaImage::Pixel p = shot.picture.At(x, y);
+          if (p.r < 40 && p.g < 40 && p.b < 90) ++dark;
+        }
+      EXPECT_GT(seen, 10000) << file;
+      EXPECT_EQ(dark, seen) << file << ": something other than the backdrop shows around the cards";
+    }
+  }
 }
 
 }  // namespace

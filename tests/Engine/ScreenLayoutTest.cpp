@@ -209,7 +209,10 @@ class ScreenLayout : public test::SceneFixture {
            "sizeDelta": [200, 100]}]},
         {"name": "Safe", "components": [{"type": "SafeAreaPanel"}], "children": [
           {"name": "TopBar", "components": [{"type": "RectTransform", "anchorMin": [0, 1],
-             "anchorMax": [1, 1], "pivot": [0.5, 1], "sizeDelta": [0, 120]}]}]}]},
+             "anchorMax": [1, 1], "pivot": [0.5, 1], "sizeDelta": [0, 120]}]},
+          {"name": "Sheet", "components": [{"type": "RectTransform", "anchorMin": [0.5, 0],
+             "anchorMax": [0.5, 1], "pivot": [0.5, 1], "sizeDelta": [600, -400],
+             "maxSize": [0, 1600], "anchoredPosition": [0, -100]}]}]}]},
       {"name": "Loose", "components": [{"type": "RectTransform"}]}]})");
     std::string error;
     ASSERT_TRUE(LoadScene(*scene, file, &error)) << error;
@@ -256,6 +259,14 @@ TEST_F(ScreenLayout, RectanglesAtThreeScreens) {
       // 120 high along the top of the safe area: insets are screen pixels, so the bar
       // starts 90 down and 30 in on every screen; 120 units are 80 px short, 128 tablet.
       {"/Canvas/Safe/TopBar", {30, 90, 1020, 120}, {30, 90, 660, 80}, {30, 90, 1476, 128}},
+      // Hung 100 units under the safe area's top, its height the safe area's less 400 units
+      // but never more than 1600: tall 2190 - 400 = 1790 is held to 1600 (from y 190); short
+      // (1130 px = 1695 units) 1295 units, 863.333 px from y 156.667; tablet (1898 px =
+      // 1779.375 units) 1379.375 units, 1471.333 px from y 196.667.
+      {"/Canvas/Safe/Sheet",
+       {240, 190, 600, 1600},
+       {160, 156.667f, 400, 863.333f},
+       {448, 196.667f, 640, 1471.333f}},
       // Pinned to the safe area's top-right corner though it hangs under the bottom bar.
       // Short: the safe area's corner is canvas (540 - 45, 960 - 135), 100 units are 66.667 px.
       {"/Canvas/Bar/Pinned",

@@ -190,10 +190,24 @@ TEST_F(SceneLayout, CardWallOpen) {
   ExpectOnScreen("card wall in the fusion pose", "/World/Wall/Ani/", 58);
 }
 
+// The sheet is as high as its rows where the screen has room (a tall phone leaves none of it
+// empty) and ends above the bottom rows where it has not: on every screen its last row
+// (the vibration switch) lies on it, at most 40 reference pixels above its bottom edge.
 TEST_F(SceneLayout, SettingsOpen) {
   Run({"toggle /Canvas/SettingsButton on", "wait 0.2"});
   ASSERT_TRUE(scene().FindPath("/Canvas/Settings/Panel")->activeInHierarchy());
   ExpectFits("settings open", /*modal=*/true);
+  for (const Screen& s : kScreens) {
+    ScreenRect sheet, last, open;
+    ASSERT_TRUE(ScreenRectOf(*scene().FindPath("/Canvas/Settings/Panel"), s.info, &sheet));
+    ASSERT_TRUE(ScreenRectOf(*scene().FindPath("/Canvas/Settings/Panel/Vibration"), s.info, &last));
+    ASSERT_TRUE(ScreenRectOf(*scene().FindPath("/Canvas/OpenDevice"), s.info, &open));
+    const float scale = s.minSide / 120;  // screen pixels per reference pixel
+    const float under = sheet.y + sheet.height - (last.y + last.height);
+    EXPECT_GE(under, -0.01f) << s.name << ": the last row hangs off the sheet";
+    EXPECT_LE(under, 40 * scale) << s.name << ": " << under << " px of the sheet left empty";
+    EXPECT_LT(sheet.y + sheet.height, open.y) << s.name << ": the sheet covers the bottom rows";
+  }
 }
 
 // Where clips can be recorded: the record control with the sheet, then while a clip runs with
