@@ -46,11 +46,20 @@ function notice(what, text, detail) {
 }
 
 // Bytes arrived and expected, of the wasm, the packaged files and the first screen's sounds.
+// The bar is drawn again once an animation frame however many parts arrive in it, and stays
+// full once everything is there.
 const arrived = {wasm: [0, 0], data: [0, 0], media: [0, 0]};
+let barQueued = false, starting = false;
 function update() {
-  const done = arrived.wasm[0] + arrived.data[0] + arrived.media[0];
-  const total = arrived.wasm[1] + arrived.data[1] + arrived.media[1];
-  if (total > 0) progress(done / total, 'Loading…');
+  if (barQueued || starting) return;
+  barQueued = true;
+  requestAnimationFrame(() => {
+    barQueued = false;
+    if (starting) return;
+    const done = arrived.wasm[0] + arrived.data[0] + arrived.media[0];
+    const total = arrived.wasm[1] + arrived.data[1] + arrived.media[1];
+    if (total > 0) progress(done / total, 'Loading…');
+  });
 }
 // `said`: the app has written the reason to the console already.
 function fail(detail, said) {
@@ -159,8 +168,10 @@ const Module = window.Module = {
     }
   },
   instantiateWasm,
+  // Nothing left to wait for; a scripted page's preRun may add its media after that.
   monitorRunDependencies(left) {
-    if (left === 0) progress(1, 'Starting…');
+    starting = left === 0;
+    if (starting) progress(1, 'Starting…');
   },
   riseeyePageEvent: pageEvent,
 };

@@ -3,6 +3,7 @@
 #include <GLES2/gl2.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "Engine/Core/Log.h"
@@ -92,47 +93,65 @@ void main() {
 }
 )";
 
-unsigned Compile(GLenum kind, const char* source, std::string* error) {
+GLuint StartShader(GLenum kind, const char* source) {
   const GLuint shader = glCreateShader(kind);
   glShaderSource(shader, 1, &source, nullptr);
   glCompileShader(shader);
-  GLint ok = 0;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[512] = {};
-    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-    if (error) *error = std::string("a shader did not compile: ") + log;
-    glDeleteShader(shader);
-    return 0;
-  }
   return shader;
 }
 
-unsigned Link(const char* fragment, std::string* error) {
-  const GLuint vs = Compile(GL_VERTEX_SHADER, kVertexShader, error);
-  const GLuint fs = vs ? Compile(GL_FRAGMENT_SHADER, fragment, error) : 0;
-  if (!fs) {
-    if (vs) glDeleteShader(vs);
-    return 0;
-  }
-  const GLuint program = glCreateProgram();
-  glAttachShader(program, vs);
-  glAttachShader(program, fs);
-  glBindAttribLocation(program, 0, "aPosition");
-  glBindAttribLocation(program, 1, "aUv");
-  glLinkProgram(program);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
+bool Compiled(GLuint shader, std::string* error) {
+  GLint ok = 0;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (ok) return true;
+  char log[512] = {};
+  glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+  if (error) *error = std::string("a shader did not compile: ") + log;
+  return false;
+}
+
+bool Linked(GLuint program, std::string* error) {
   GLint ok = 0;
   glGetProgramiv(program, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char log[512] = {};
-    glGetProgramInfoLog(program, sizeof log, nullptr, log);
-    if (error) *error = std::string("a shader program did not link: ") + log;
-    glDeleteProgram(program);
-    return 0;
+  if (ok) return true;
+  char log[512] = {};
+  glGetProgramInfoLog(program, sizeof log, nullptr, log);
+  if (error) *error = std::string("a shader program did not link: ") + log;
+  return false;
+}
+
+// One program for each fragment shader, all with the one vertex shader, into `programs`
+// (all 0 and the first error when any fails). Every shader is compiled and every program
+// linked before any status is asked for: a driver that compiles elsewhere (a browser's GPU
+// side) then answers the first question once all of it is done, instead of each step waiting
+// for the one before.
+template <size_t N>
+bool LinkAll(const std::array<const char*, N>& fragments, const std::array<GLuint*, N>& programs,
+             std::string* error) {
+  const GLuint vs = StartShader(GL_VERTEX_SHADER, kVertexShader);
+  std::array<GLuint, N> fs{};
+  for (size_t i = 0; i < N; ++i) fs[i] = StartShader(GL_FRAGMENT_SHADER, fragments[i]);
+  for (size_t i = 0; i < N; ++i) {
+    const GLuint program = *programs[i] = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs[i]);
+    glBindAttribLocation(program, 0, "aPosition");
+    glBindAttribLocation(program, 1, "aUv");
+    glLinkProgram(program);
   }
-  return program;
+  bool ok = Compiled(vs, error);
+  for (size_t i = 0; ok && i < N; ++i) ok = Compiled(fs[i], error);
+  for (size_t i = 0; ok && i < N; ++i) ok = Linked(*programs[i], error);
+  // Attached shaders go with their programs.
+  glDeleteShader(vs);
+  for (const GLuint shader : fs) glDeleteShader(shader);
+  if (!ok) {
+    for (GLuint* program : programs) {
+      glDeleteProgram(*program);
+      *program = 0;
+    }
+  }
+  return ok;
 }
 
 // `existing`, or a new texture, bound and set up for a picture.
@@ -183,11 +202,8 @@ bool GlRenderer::Init(std::string* error) {
     if (error) *error = "the renderer could not start";
     return false;
   }
-  sprite_.id = Link(kSpriteShader, error);
-  bright_.id = sprite_.id ? Link(kBrightSpriteShader, error) : 0;
-  mask_.id = bright_.id ? Link(kMaskShader, error) : 0;
-  lens_.id = mask_.id ? Link(kLensShader, error) : 0;
-  if (!lens_.id) {
+  if (!LinkAll<4>({kSpriteShader, kBrightSpriteShader, kMaskShader, kLensShader},
+                  {&sprite_.id, &bright_.id, &mask_.id, &lens_.id}, error)) {
     failed_ = true;
     return false;
   }
