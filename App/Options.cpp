@@ -3,6 +3,8 @@
 #include <charconv>
 #include <filesystem>
 
+#include "Engine/Session/TraceSampler.h"
+
 namespace riseeye {
 
 const char* HelpText() {
@@ -226,6 +228,14 @@ ParseResult ParseOptions(int argc, char** argv, Options& o, std::string* error) 
     if (o.traceOptions.materials.empty()) o.traceOptions.materials.push_back(kLensPath);
     if (o.traceOptions.watches.empty()) o.traceOptions.watches.push_back(kFormKey);
   }
+  // A watch that cannot work stops the run before it starts.
+  for (const std::string& target : o.traceOptions.watches) {
+    std::string className, field, why;
+    if (!eng::ParseWatchTarget(target, className, field, &why)) {
+      *error = "--trace-watch: " + why;
+      return ParseResult::Error;
+    }
+  }
   if (!o.record.empty() && !o.script.empty()) {
     *error = "--record writes what a person does; it cannot run with --script";
     return ParseResult::Error;
@@ -256,7 +266,7 @@ ParseResult ParseOptions(int argc, char** argv, Options& o, std::string* error) 
 }
 
 void UseWindowDefaults(Options& o) {
-  if (o.script.empty() && o.record.empty() && !o.prepareFramesGiven) o.session.prepareFrames = 0;
+  if (!o.prepareFramesGiven) o.session.SetPlayedByAPerson(o.script.empty() && o.record.empty());
 }
 
 void PlayDemoWhenNoScript(Options& o) {

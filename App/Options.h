@@ -42,15 +42,15 @@ enum class ParseResult { Run, Draw, Render, Help, Error };
 // A headless run with no --script plays the default scene's demo script with a readable
 // trace on standard output; a window with no script is played by a person. "timeline TRACE
 // SVG" as the first words draws a saved trace instead; "render SCRIPT OUT.mp4" renders a
-// script into a video file, with the options a render takes.
+// script into a video file, with the options a render takes. The classes --trace-watch names
+// are looked up: the engine's types are registered first (RegisterEngineTypes).
 ParseResult ParseOptions(int argc, char** argv, Options& options, std::string* error);
 // Turns `options` into the headless demo's, where no script was given: the demo script, a
 // readable trace on standard output, and a scratch data folder unless one was given.
 void PlayDemoWhenNoScript(Options& options);
-// A window a person plays (no script, no recording) prepares a video in no extra frames, so
-// its first picture comes within two frames of the play, unless --prepare-frames says
-// otherwise; scripted and recorded runs keep the headless default, so their traces stay the
-// headless ones.
+// A window a person plays (no script, no recording) prepares videos as the session's rule for
+// a person's play says (SessionOptions::SetPlayedByAPerson), unless --prepare-frames says
+// otherwise.
 void UseWindowDefaults(Options& options);
 const char* HelpText();
 

@@ -16,11 +16,10 @@
 #include "Engine/Backends/Headless/HeadlessSession.h"
 #include "Engine/Backends/Sdl/SdlPlatform.h"
 #include "Engine/Core/Log.h"
-#include "Engine/Session/TraceSampler.h"
 #include "Engine/Session/AppSession.h"
 #include "Engine/Session/EngineTypes.h"
 #include "Engine/Session/InputRecorder.h"
-#include "Engine/Session/ScriptRunner.h"
+#include "Engine/Session/SessionRun.h"
 #include "Engine/Session/TraceWriter.h"
 #include "Engine/Storage/OutputFile.h"
 #include "Engine/Storage/ScratchFolder.h"
@@ -164,14 +163,6 @@ int Run(riseeye::Options& options) {
     if (!OpenOutput("trace", options.trace, traceFile)) return 2;
     traceOut = &traceFile.stream();
   }
-  // A watch that cannot work stops the run before it starts.
-  for (const std::string& target : options.traceOptions.watches) {
-    std::string className, field, why;
-    if (!eng::ParseWatchTarget(target, className, field, &why)) {
-      std::cerr << "riseeye: --trace-watch: " << why << '\n';
-      return 2;
-    }
-  }
   eng::Trace::SetOptions(options.traceOptions);
   // The timeline is drawn from the trace's events as they are written; with no --trace they
   // are written nowhere.
@@ -218,23 +209,16 @@ int Run(riseeye::Options& options) {
     if (!options.trace.empty()) CommitOutput("trace", options.trace, traceFile);
     return 2;
   }
-  session.AttachRecorder(recorder.get());
-  eng::ScriptRunner runner(session);
-  if (script) {
-    runner.Play(*script, options.script == "-" ? "<stdin>" : options.script);
-    session.AttachScript(&runner);
-  }
+  eng::SessionRun run(session);
+  run.Record(recorder.get());
+  if (script) run.Play(*script, options.script == "-" ? "<stdin>" : options.script);
+  run.SetFrameLimit(options.frames);
   if (window)
     window->PaceFrames(eng::PacedPeriod(script || recorder, 1.0 / options.session.fps,
                                         window->window().vsync(), window->DisplayRate()));
-  for (long long frame = 0; !session.quitRequested() && !riseeye::StopSignalled() &&
-                            !(script && runner.done()) &&
-                            !(options.frames > 0 && frame >= options.frames);
-       ++frame) {
-    session.Step(platform.FrameDelta());
+  while (!riseeye::StopSignalled() && run.Frame()) {
   }
-  session.AttachScript(nullptr);
-  session.AttachRecorder(nullptr);
+  run.End();
   // Each output is finished (or reported) whatever happened to the others.
   bool written = true;
   // A failed write of the recording is the stream's, which the commit reports.
@@ -260,8 +244,8 @@ int Run(riseeye::Options& options) {
                     "riseeye timeline of " + (script ? options.script : std::string("the run")),
                     options.timeline, timelineFile))
     written = false;
-  if (runner.failed()) {
-    std::cerr << "riseeye: " << runner.error() << '\n';
+  if (!run.failure().empty()) {
+    std::cerr << "riseeye: " << run.failure() << '\n';
     return 2;
   }
   return written ? 0 : 2;

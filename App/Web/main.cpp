@@ -26,7 +26,7 @@
 #include "Engine/Drawing/Snapshot.h"
 #include "Engine/Session/AppSession.h"
 #include "Engine/Session/EngineTypes.h"
-#include "Engine/Session/ScriptRunner.h"
+#include "Engine/Session/SessionRun.h"
 #include "Engine/Session/TraceWriter.h"
 
 namespace {
@@ -56,7 +56,7 @@ class ConsoleLog : public eng::LogSink {
 struct Page {
   std::unique_ptr<eng::WebPlatform> platform;
   eng::AppSession session;
-  std::unique_ptr<eng::ScriptRunner> runner;
+  std::unique_ptr<eng::SessionRun> run;
   std::unique_ptr<eng::TraceWriter> trace;
   ConsoleLog console;
   std::ifstream scriptFile;
@@ -75,22 +75,21 @@ void Fail(const std::string& why) {
 
 void Finish() {
   Page& page = *g_page;
-  page.session.AttachScript(nullptr);
+  page.run->End();
   page.session.Shutdown();
   std::cout.flush();
-  if (page.runner && page.runner->failed())
-    Fail(page.runner->error());
+  if (!page.run->failure().empty())
+    Fail(page.run->failure());
   else
     riseeye_page_event("done", "");
 }
 
 EM_BOOL Frame(double, void*) {
   Page& page = *g_page;
-  if (page.runner && page.runner->done()) {
+  if (!page.run->Frame()) {
     Finish();
     return EM_FALSE;
   }
-  page.session.Step(page.platform->FrameDelta());
   if (!page.firstFrameReported && page.platform->framesDrawn() > 0) {
     page.firstFrameReported = true;
     riseeye_page_event("first-frame", "");
@@ -106,12 +105,8 @@ void StartSession(bool storageOk) {
     return;
   }
   page.platform->Attach(&page.session);
-  page.platform->SaveChangesAtOnce(page.scriptPath.empty());
-  if (!page.scriptPath.empty()) {
-    page.runner = std::make_unique<eng::ScriptRunner>(page.session);
-    page.runner->Play(page.scriptFile, page.scriptPath);
-    page.session.AttachScript(page.runner.get());
-  }
+  page.run = std::make_unique<eng::SessionRun>(page.session);
+  if (!page.scriptPath.empty()) page.run->Play(page.scriptFile, page.scriptPath);
   riseeye_page_event("started", storageOk ? "" : "settings are not kept in this browser");
   emscripten_request_animation_frame_loop(Frame, nullptr);
 }
@@ -146,9 +141,7 @@ int main(int argc, char** argv) {
   page.options.scene = "/app/Assets/Scenes/Main.scene.json";
   page.options.resources = "/app/Resources";
   page.options.dataDir = page.scriptPath.empty() ? kDataFolder : kScriptDataFolder;
-  // As in the window: a person's page prepares a video until the element shows its first
-  // picture, no frames more; a scripted page keeps the headless frame count, and its trace.
-  if (page.scriptPath.empty()) page.options.prepareFrames = 0;
+  page.options.SetPlayedByAPerson(page.scriptPath.empty());
   page.platform = std::make_unique<eng::WebPlatform>(
       std::vector<std::string>{"/app/fonts/DejaVuSans.ttf", "/app/fonts/wqy-microhei.ttf"});
   page.platform->videoDevice().SetWaitsForPictures(page.scriptPath.empty());

@@ -43,6 +43,17 @@ class Platform {
   // points, keys, going to the background and back, a request to quit.
   virtual void PumpEvents(AppSession& session) {}
 
+  // Whether the app may end when it asks to (a key binding, a button). A platform that
+  // cannot close itself (a page) says why in `whyNot`; the app then stays on its last frame.
+  virtual bool ClosesWhenAsked(std::string* whyNot) const { return true; }
+  // A platform whose app may be ended at any moment with no teardown (a phone's browser
+  // killing a tab): the session saves a changed store as soon as the pointers are idle,
+  // rather than at the background or the teardown.
+  virtual bool EndsWithoutTeardown() const { return false; }
+  // No finger and no mouse button is down (a slider being dragged changes the store at
+  // every step: it is saved once let go).
+  virtual bool PointersIdle() const { return true; }
+
   // Null: the engine's recorded (silent) devices.
   virtual AudioDevice* audio() { return nullptr; }
   virtual VideoDevice* video() { return nullptr; }

@@ -60,7 +60,7 @@ class AppControl : public ComponentOf<AppControl> {
   void Quit();
 };
 
-// Taken by the platform's loop once a frame; true once after each Quit.
+// Taken by the app session once a frame; true once after each Quit.
 bool TakeAppQuitRequest();
 
 void RegisterKeyTypes();

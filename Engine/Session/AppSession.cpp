@@ -2,6 +2,7 @@
 
 #include "Engine/Audio/AudioDevice.h"
 #include "Engine/Core/Application.h"
+#include "Engine/Core/Log.h"
 #include "Engine/Core/Trace.h"
 #include "Engine/Input/KeyBinding.h"
 #include "Engine/Drawing/DrawListBuilder.h"
@@ -26,6 +27,8 @@ AppSession::~AppSession() { Shutdown(); }
 
 bool AppSession::Start(const SessionOptions& options, Platform& platform, std::string* error) {
   RegisterEngineTypes();
+  // A request to close left from before this session is not this session's.
+  TakeAppQuitRequest();
   options_ = options;
   if (options_.fps <= 0) options_.fps = 60;
   platform_ = &platform;
@@ -113,7 +116,9 @@ ScreenInfo AppSession::screen() const { return platform_ ? platform_->screen() :
 void AppSession::Step(double dt) {
   if (!started_) return;
   if (recorder_) recorder_->BeginFrame();
+  SaveChangesWhenIdle();
   platform_->PumpEvents(*this);
+  TakeAppQuit();
   if (recorder_) {
     DeliverRecordedInput();
     dt = fixedStep();
@@ -126,6 +131,22 @@ void AppSession::Step(double dt) {
   scene_->SetScreen(screen());
   scene_->Tick(dt);
   Render();
+}
+
+void AppSession::TakeAppQuit() {
+  if (!TakeAppQuitRequest()) return;
+  std::string whyNot;
+  if (platform_->ClosesWhenAsked(&whyNot))
+    RequestQuit();
+  else
+    Log::Info("the app asked to close; " + whyNot);
+}
+
+// A script's store is its own (and its trace the headless one): only a person's changes are
+// saved early.
+void AppSession::SaveChangesWhenIdle() {
+  if (script_ || !prefs_ || !prefs_->dirty() || !platform_->EndsWithoutTeardown()) return;
+  if (platform_->PointersIdle()) prefs_->Save();
 }
 
 void AppSession::Deliver(const PlatformEvent& event) {

@@ -12,7 +12,13 @@
 //
 // In the background (a minimised window, a hidden page) the clock stops (no
 // frames run), sound and video hold where they are, and the store saves at
-// once, since a phone may end the app there without any teardown.
+// once, since a phone may end the app there without any teardown. On a platform
+// that may end it at any moment (a page), a person's changes to the store are
+// saved at the start of the first step with no pointer down.
+//
+// The app's own request to close (AppControl::Quit) is taken once a step, after
+// the platform's events: the run then ends after that step, unless the platform
+// cannot close (a page, which says so once a request).
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -39,6 +45,14 @@ struct SessionOptions {
   int fps = 60;           // the fixed step of scripted runs and of the headless clock
   int prepareFrames = 3;  // headless video preparation, in frames
   bool traceLoads = false;
+
+  // Where a person plays on a device that says when a video's first picture is there (a
+  // window, a page), a video's preparation takes no frames of its own, so its picture comes
+  // within two frames of the play. A script or a recording keeps the headless count, so its
+  // trace is the headless one.
+  void SetPlayedByAPerson(bool person) {
+    if (person) prepareFrames = 0;
+  }
 };
 
 class AppSession {
@@ -104,6 +118,8 @@ class AppSession {
   bool LoadScene(std::string* error);
   void EndScene();
   void Render();
+  void TakeAppQuit();
+  void SaveChangesWhenIdle();
   void Apply(const PlatformEvent& event);
   void DeliverRecordedInput();
   // Frames of a script or a recording wait for the media they play; a person's never do.

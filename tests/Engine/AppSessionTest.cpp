@@ -10,6 +10,9 @@
 #include "Engine/Session/ScriptRunner.h"
 
 #include "Engine/Audio/AudioDevice.h"
+#include "Engine/Core/GameObject.h"
+#include "Engine/Core/Log.h"
+#include "Engine/Input/KeyBinding.h"
 #include "Engine/Session/AppSession.h"
 #include "Engine/Video/VideoDevice.h"
 #include "tests/Support/SceneFixture.h"
@@ -38,11 +41,18 @@ class FakePlatform : public Platform {
   void FlushStorage() override { ++flushes; }
   void PumpEvents(AppSession& session) override {
     ++pumps;
-    if (pumps == 3) session.SetBackground(true);
-    if (pumps == 6) session.SetBackground(false);
+    if (minimises && pumps == 3) session.SetBackground(true);
+    if (minimises && pumps == 6) session.SetBackground(false);
   }
+  bool ClosesWhenAsked(std::string* whyNot) const override {
+    if (!closes) *whyNot = "it cannot";
+    return closes;
+  }
+  bool EndsWithoutTeardown() const override { return endsWithoutTeardown; }
+  bool PointersIdle() const override { return idle; }
   SuspendLog audioLog, videoLog;
   int flushes = 0, pumps = 0;
+  bool minimises = true, closes = true, endsWithoutTeardown = false, idle = true;
 };
 
 class Session : public ::testing::Test {
@@ -116,4 +126,56 @@ TEST_F(Session, EveryClipIsDecodedAsItLoadsAndOnlyAScriptsFramesWaitForIt) {
   EXPECT_EQ(platform.audioLog.waits, (std::vector<bool>{false, true}));
   session.AttachScript(nullptr);
   EXPECT_EQ(platform.audioLog.waits, (std::vector<bool>{false, true, false}));
+}
+
+// The app's request to close is the session's to take, once a step, on every platform: it
+// ends the run where the platform can close, and is said once where it cannot.
+TEST_F(Session, TheAppsRequestToCloseIsTakenOnceAStep) {
+  dir.Write("Assets/Scenes/S.scene.json",
+            R"({"objects": [{"name": "A", "components": [{"type": "AppControl"}]}]})");
+  platform.minimises = false;
+  for (const bool closes : {true, false}) {
+    platform.closes = closes;
+    AppControl stale;
+    stale.Quit();  // left from before the session: not its own
+    AppSession session;
+    std::string error;
+    ASSERT_TRUE(session.Start(options, platform, &error)) << error;
+    LogCapture log;
+    session.Step(1.0 / 60);
+    EXPECT_FALSE(session.quitRequested());
+    session.scene()->FindPath("/A")->GetComponent<AppControl>()->Quit();
+    session.Step(1.0 / 60);
+    EXPECT_EQ(session.quitRequested(), closes);
+    EXPECT_FALSE(TakeAppQuitRequest()) << "taken by the step";
+    EXPECT_EQ(log.Count("the app asked to close; it cannot"), closes ? 0 : 1);
+  }
+}
+
+// Where the platform may end the app with no teardown, a person's change to the store is
+// saved at the first step with no pointer down; a script's never is, nor anything elsewhere.
+TEST_F(Session, APersonsChangesAreSavedOnceLetGoWhereTheAppMayEndUnwarned) {
+  platform.minimises = false;
+  const auto writes = [this] { return trace.Count("file"); };
+  for (const bool unwarned : {false, true}) {
+    platform.endsWithoutTeardown = unwarned;
+    AppSession session;
+    std::string error;
+    ASSERT_TRUE(session.Start(options, platform, &error)) << error;
+    const int before = writes();
+    session.prefs()->SetFloat("GameVolume", 0.5f);
+    platform.idle = false;
+    session.Step(1.0 / 60);
+    EXPECT_EQ(writes(), before) << "a finger still down";
+    platform.idle = true;
+    session.Step(1.0 / 60);
+    EXPECT_EQ(writes(), before + (unwarned ? 1 : 0)) << unwarned;
+
+    ScriptRunner runner(session);
+    session.AttachScript(&runner);
+    session.prefs()->SetFloat("GameVolume", 0.25f);
+    session.Step(1.0 / 60);
+    EXPECT_EQ(writes(), before + (unwarned ? 1 : 0)) << "a script's store is its own";
+    session.AttachScript(nullptr);
+  }
 }

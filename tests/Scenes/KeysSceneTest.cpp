@@ -95,9 +95,9 @@ TEST_F(KeysScene, TheSpaceBarPressesOnlyAButtonAFingerCouldPress) {
 }
 
 TEST_F(KeysScene, EscapeClosesTheApp) {
-  TakeAppQuitRequest();
   Key("Escape", 0.1);
-  EXPECT_TRUE(TakeAppQuitRequest());
+  EXPECT_TRUE(session.quitRequested()) << "a headless run ends as a window's does";
+  EXPECT_FALSE(TakeAppQuitRequest()) << "the session took the request";
 }
 
 }  // namespace

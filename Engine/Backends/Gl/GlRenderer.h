@@ -202,7 +202,9 @@ class GlRenderer : public RenderDevice {
   int videoUploads_ = 0;
 };
 
-// Draws `list` and writes what was drawn as a PNG (a snapshot or a screenshot).
+// Draws `list` and writes what was drawn as a PNG: the screenshot of every platform that
+// draws with this renderer (the window, the page, the offline render), written by the rule
+// of every output (OutputFile.h).
 bool WriteDrawnPng(GlRenderer& renderer, const DrawList& list, const std::filesystem::path& png,
                    std::string* error);
 

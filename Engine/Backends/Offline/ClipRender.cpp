@@ -7,7 +7,7 @@
 
 #include "Engine/Backends/Offline/EncodingThread.h"
 #include "Engine/Backends/Offline/OfflinePlatform.h"
-#include "Engine/Session/ScriptRunner.h"
+#include "Engine/Session/SessionRun.h"
 #include "Engine/Storage/OutputFile.h"
 #include "Engine/Storage/TemporaryFile.h"
 
@@ -96,9 +96,8 @@ bool RenderClip(const ClipRequest& request, ClipResult* result, std::string* err
   options.fps = fps;
   AppSession session;
   if (!session.Start(options, platform, &why)) return fail(why);
-  ScriptRunner runner(session);
-  runner.Play(*request.script, request.scriptName);
-  session.AttachScript(&runner);
+  SessionRun run(session);
+  run.Play(*request.script, request.scriptName);
   ProgressLine progress(request.progress);
   int64_t frame = 0;
   // A frame in the background draws nothing: the screen keeps what it showed (black before
@@ -106,9 +105,9 @@ bool RenderClip(const ClipRequest& request, ClipResult* result, std::string* err
   const std::vector<uint8_t> black(static_cast<size_t>(request.screen.width) *
                                        static_cast<size_t>(request.screen.height) * 4,
                                    0);
-  while (!runner.done() && !session.quitRequested() && !encoder.failed() && !mixerStopped) {
+  while (!encoder.failed() && !mixerStopped) {
     drawn = false;
-    session.Step(platform.FrameDelta());
+    if (!run.Frame()) break;
     // Sounds the frame started start at its first sample: the mixer held there meanwhile.
     platform.MixTo(platform.SampleOfFrame(frame + 1));
     ++frame;
@@ -120,10 +119,10 @@ bool RenderClip(const ClipRequest& request, ClipResult* result, std::string* err
     handOverSound();
     progress.Update(static_cast<double>(frame) / fps);
   }
-  session.AttachScript(nullptr);
+  run.End();
   session.Shutdown();
   progress.Update(static_cast<double>(frame) / fps, true);
-  if (runner.failed()) return fail(runner.error());
+  if (!run.failure().empty()) return fail(run.failure());
   if (mixerStopped) return fail("cannot render: the mixer stopped");
   if (!encoder.Finish(&why)) return cannotWrite(why);
   if (!file.Commit(&why)) return cannotWrite(why);

@@ -14,22 +14,6 @@ void SdlEventTranslator::SetSizes(int windowWidth, int windowHeight, int drawabl
   drawableHeight_ = static_cast<float>(drawableHeight);
 }
 
-int SdlEventTranslator::PointerForFinger(int64_t finger, bool down) {
-  const auto found = fingers_.find(finger);
-  if (found != fingers_.end()) return found->second;
-  if (!down) return -1;  // a finger that went down before we listened
-  auto taken = [this](int id) {
-    for (const auto& [other, pointer] : fingers_) {
-      if (pointer == id) return true;
-    }
-    return false;
-  };
-  int id = 0;
-  while (taken(id)) ++id;
-  fingers_[finger] = id;
-  return id;
-}
-
 PlatformEvent SdlEventTranslator::Translate(const SDL_Event& event) {
   PlatformEvent out;
   switch (event.type) {
@@ -37,31 +21,34 @@ PlatformEvent SdlEventTranslator::Translate(const SDL_Event& event) {
     case SDL_MOUSEBUTTONUP: {
       if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) break;
       const bool down = event.type == SDL_MOUSEBUTTONDOWN;
-      if (down == mouseDown_) break;  // an up with no down (pressed outside the window)
-      mouseDown_ = down;
+      // An up with no down: pressed outside the window.
+      if (down == pointers_.mouseDown()) break;
+      pointers_.SetMouseDown(down);
       out.kind = down ? PlatformEvent::PointerDown : PlatformEvent::PointerUp;
+      out.pointer = PointerIds::kMouse;
       out.x = static_cast<float>(event.button.x) * scaleX_;
       out.y = static_cast<float>(event.button.y) * scaleY_;
       break;
     }
     case SDL_MOUSEMOTION:
-      if (event.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
+      if (event.motion.which == SDL_TOUCH_MOUSEID || !pointers_.mouseDown()) break;
       out.kind = PlatformEvent::PointerMove;
+      out.pointer = PointerIds::kMouse;
       out.x = static_cast<float>(event.motion.x) * scaleX_;
       out.y = static_cast<float>(event.motion.y) * scaleY_;
       break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: {
-      const int pointer = PointerForFinger(event.tfinger.fingerId, event.type == SDL_FINGERDOWN);
-      if (pointer < 0) break;
+      const int pointer = pointers_.Finger(event.tfinger.fingerId, event.type == SDL_FINGERDOWN);
+      if (pointer < 0) break;  // a finger that went down before we listened
       out.kind = event.type == SDL_FINGERDOWN ? PlatformEvent::PointerDown
                  : event.type == SDL_FINGERUP ? PlatformEvent::PointerUp
                                               : PlatformEvent::PointerMove;
       out.pointer = pointer;
       out.x = event.tfinger.x * drawableWidth_;
       out.y = event.tfinger.y * drawableHeight_;
-      if (event.type == SDL_FINGERUP) fingers_.erase(event.tfinger.fingerId);
+      if (event.type == SDL_FINGERUP) pointers_.Lift(event.tfinger.fingerId);
       break;
     }
     case SDL_KEYDOWN:

@@ -3,13 +3,12 @@
 // at points in drawable pixels, keys by name, going to the background and back, quitting.
 //
 // SDL reports each touch twice, as a finger and as a mouse event it synthesises (marked
-// SDL_TOUCH_MOUSEID); the synthesised ones are dropped, so a touch gives one press. The
-// first finger down while no other is down is pointer 0, the primary pointer, like the
-// mouse; the fingers that join it take 1, 2, ... so they never steal its press.
+// SDL_TOUCH_MOUSEID); the synthesised ones are dropped, so a touch gives one press. Fingers
+// and the mouse are numbered as PointerIds says.
 #include <cstdint>
-#include <map>
 #include <string>
 
+#include "Engine/Input/PointerIds.h"
 #include "Engine/Session/PlatformEvent.h"
 
 union SDL_Event;
@@ -26,12 +25,9 @@ class SdlEventTranslator {
   PlatformEvent Translate(const SDL_Event& event);
 
  private:
-  int PointerForFinger(int64_t finger, bool down);
-
   float scaleX_ = 1, scaleY_ = 1;
   float drawableWidth_ = 0, drawableHeight_ = 0;
-  bool mouseDown_ = false;
-  std::map<int64_t, int> fingers_;  // finger id to pointer id
+  PointerIds pointers_;
 };
 
 }  // namespace eng

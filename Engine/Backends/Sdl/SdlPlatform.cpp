@@ -3,7 +3,6 @@
 #include <SDL.h>
 
 #include "Engine/Core/Log.h"
-#include "Engine/Input/KeyBinding.h"
 #include "Engine/Session/AppSession.h"
 
 namespace eng {
@@ -85,8 +84,6 @@ void SdlPlatform::PumpEvents(AppSession& session) {
     }
     session.Deliver(translator_.Translate(event));
   }
-  // A key binding (or a button) asked the app to close.
-  if (TakeAppQuitRequest()) session.RequestQuit();
 }
 
 void SdlPlatform::WindowDevice::Render(const DrawList& list) {

@@ -20,12 +20,12 @@
 #include "Engine/Backends/Ffmpeg/FfmpegVideoDevice.h"
 #include "Engine/Backends/Gl/GlRenderer.h"
 #include "Engine/Backends/Sdl/MixerAudioDevice.h"
-#include "Engine/Backends/Sdl/FrameClock.h"
 #include "Engine/Backends/Sdl/SdlEvents.h"
 #include "Engine/Backends/Sdl/SdlGlWindow.h"
 #include "Engine/Backends/Sdl/SessionClips.h"
 #include "Engine/Backends/System/SystemUrlOpener.h"
 #include "Engine/Core/Platform.h"
+#include "Engine/Session/FrameClock.h"
 #include "Engine/Session/FramePacer.h"
 
 namespace eng {

@@ -12,10 +12,8 @@
 #include "Engine/Core/JsonText.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/WebAddress.h"
-#include "Engine/Input/KeyBinding.h"
 #include "Engine/Render/OffRecord.h"
 #include "Engine/Session/AppSession.h"
-#include "Engine/Storage/KeyValueStore.h"
 
 namespace {
 
@@ -316,8 +314,6 @@ void WebPlatform::OnControl(int id, int action, float value) {
 }
 
 void WebPlatform::PumpEvents(AppSession& session) {
-  KeyValueStore* prefs = session.prefs();
-  if (saveChangesAtOnce_ && prefs && prefs->dirty() && !pointers_.anyDown()) prefs->Save();
   UpdateScreen();
   for (const PlatformEvent& event : pointers_.Take()) session.Deliver(event);
   std::vector<PlatformEvent> keys;
@@ -331,9 +327,11 @@ void WebPlatform::PumpEvents(AppSession& session) {
       break;
     }
   }
-  // A key binding (or a button) asked the app to close: a page cannot close itself, so the
-  // app stays on its last frame.
-  if (TakeAppQuitRequest()) Log::Info("the app asked to close; a page stays open");
+}
+
+bool WebPlatform::ClosesWhenAsked(std::string* whyNot) const {
+  if (whyNot) *whyNot = "a page stays open";
+  return false;
 }
 
 void WebPlatform::OnHidden(bool hidden) {
@@ -429,13 +427,7 @@ bool WebPlatform::WriteScreenshot(const DrawList& list, const std::filesystem::p
     if (error) *error = "the page has no WebGL context now";
     return false;
   }
-  renderer_->Render(list);
-  RgbaImage image;
-  if (!renderer_->ReadPixels(list.width, list.height, image)) {
-    if (error) *error = "the frame could not be read back";
-    return false;
-  }
-  return WritePng(png.string(), image, error);
+  return WriteDrawnPng(*renderer_, list, png, error);
 }
 
 }  // namespace eng

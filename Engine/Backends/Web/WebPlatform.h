@@ -9,9 +9,10 @@
 // A phone's browser may close or kill a hidden tab without running anything, and a hidden
 // page gets no animation frames: so going to the background (the store saves) and writing
 // the storage back happen in the `visibilitychange` and `pagehide` handlers themselves, not
-// at the next frame. Storage is also written back after every save (FlushStorage), and with
-// SaveChangesAtOnce a changed store (a slider moved, a toggle set) is saved as soon as no
-// finger is down, since a tab killed later would lose what the store held in memory only.
+// at the next frame. Storage is also written back after every save (FlushStorage), and a
+// person's changes to the store (a slider moved, a toggle set) are saved by the session as
+// soon as no finger is down, since a tab killed later would lose what the store held in
+// memory only.
 //
 // A lost WebGL context draws nothing until the browser restores it; then a new renderer
 // loads every picture again from its file.
@@ -36,13 +37,13 @@
 #include <string>
 
 #include "Engine/Backends/Gl/GlRenderer.h"
-#include "Engine/Backends/Sdl/FrameClock.h"
 #include "Engine/Backends/Web/WebAudioDevice.h"
 #include "Engine/Backends/Web/WebPointerInput.h"
 #include "Engine/Backends/Web/WebVideoDevice.h"
 #include "Engine/Core/Application.h"
 #include "Engine/Core/Platform.h"
 #include "Engine/Input/Accessible.h"
+#include "Engine/Session/FrameClock.h"
 
 namespace eng {
 
@@ -65,8 +66,6 @@ class WebPlatform : public Platform {
   bool Open(std::string* error);
   // The session that hidden-page handlers act on at once (not owned; null: none).
   void Attach(AppSession* session) { session_ = session; }
-  // Off for scripted runs: their store lives in memory, and their trace is the headless one.
-  void SaveChangesAtOnce(bool on) { saveChangesAtOnce_ = on; }
 
   ScreenInfo screen() const override { return screen_; }
   double FrameDelta() override;
@@ -75,6 +74,11 @@ class WebPlatform : public Platform {
   AudioDevice* audio() override { return audio_.get(); }
   VideoDevice* video() override { return &video_; }
   UrlOpener* urlOpener() override { return &opener_; }
+  // A page cannot close itself.
+  bool ClosesWhenAsked(std::string* whyNot) const override;
+  // A phone's browser may end a tab with no word: a changed store is saved once let go.
+  bool EndsWithoutTeardown() const override { return true; }
+  bool PointersIdle() const override { return !pointers_.anyDown(); }
   bool WriteScreenshot(const DrawList& list, const std::filesystem::path& png,
                        std::string* error) override;
   void FlushStorage() override;
@@ -134,7 +138,6 @@ class WebPlatform : public Platform {
   ScreenInfo screen_;
   AppSession* session_ = nullptr;
   bool listening_ = false;
-  bool saveChangesAtOnce_ = false;
 };
 
 }  // namespace eng

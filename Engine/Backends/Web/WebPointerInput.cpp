@@ -14,57 +14,47 @@ void WebPointerInput::Push(PlatformEvent::Kind kind, int pointer, float x, float
 }
 
 bool WebPointerInput::TouchSeenRecently(double nowMs) const {
-  return !touches_.empty() || (anyTouch_ && nowMs - lastTouchMs_ < kMouseAfterTouchMs);
+  return pointers_.anyFingerDown() || (anyTouch_ && nowMs - lastTouchMs_ < kMouseAfterTouchMs);
 }
 
 void WebPointerInput::TouchStart(int64_t touch, float x, float y, double nowMs) {
   anyTouch_ = true;
   lastTouchMs_ = nowMs;
-  if (touches_.count(touch)) return;  // a start we already have
-  // A held mouse button is pointer 0 as well.
-  auto taken = [this](int id) {
-    if (id == 0 && mouseDown_) return true;
-    for (const auto& [other, pointer] : touches_) {
-      if (pointer == id) return true;
-    }
-    return false;
-  };
-  int id = 0;
-  while (taken(id)) ++id;
-  touches_[touch] = id;
+  if (pointers_.Has(touch)) return;  // a start we already have
+  const int id = pointers_.Finger(touch, true);
   Push(PlatformEvent::PointerDown, id, x, y);
 }
 
 void WebPointerInput::TouchMove(int64_t touch, float x, float y, double nowMs) {
   lastTouchMs_ = nowMs;
-  const auto found = touches_.find(touch);
-  if (found == touches_.end()) return;  // a finger that went down before the page listened
-  Push(PlatformEvent::PointerMove, found->second, x, y);
+  const int id = pointers_.Finger(touch, false);
+  if (id < 0) return;  // a finger that went down before the page listened
+  Push(PlatformEvent::PointerMove, id, x, y);
 }
 
 void WebPointerInput::TouchEnd(int64_t touch, float x, float y, double nowMs) {
   lastTouchMs_ = nowMs;
-  const auto found = touches_.find(touch);
-  if (found == touches_.end()) return;
-  Push(PlatformEvent::PointerUp, found->second, x, y);
-  touches_.erase(found);
+  const int id = pointers_.Finger(touch, false);
+  if (id < 0) return;
+  Push(PlatformEvent::PointerUp, id, x, y);
+  pointers_.Lift(touch);
 }
 
 void WebPointerInput::MouseDown(float x, float y, double nowMs) {
-  if (mouseDown_ || TouchSeenRecently(nowMs)) return;
-  mouseDown_ = true;
-  Push(PlatformEvent::PointerDown, 0, x, y);
+  if (pointers_.mouseDown() || TouchSeenRecently(nowMs)) return;
+  pointers_.SetMouseDown(true);
+  Push(PlatformEvent::PointerDown, PointerIds::kMouse, x, y);
 }
 
 void WebPointerInput::MouseMove(float x, float y, double nowMs) {
-  if (!mouseDown_) return;
-  Push(PlatformEvent::PointerMove, 0, x, y);
+  if (!pointers_.mouseDown()) return;
+  Push(PlatformEvent::PointerMove, PointerIds::kMouse, x, y);
 }
 
 void WebPointerInput::MouseUp(float x, float y, double nowMs) {
-  if (!mouseDown_) return;  // an up with no down (pressed outside, or a tap's copy)
-  mouseDown_ = false;
-  Push(PlatformEvent::PointerUp, 0, x, y);
+  if (!pointers_.mouseDown()) return;  // an up with no down (pressed outside, or a tap's copy)
+  pointers_.SetMouseDown(false);
+  Push(PlatformEvent::PointerUp, PointerIds::kMouse, x, y);
 }
 
 std::vector<PlatformEvent> WebPointerInput::Take() { return std::exchange(events_, {}); }

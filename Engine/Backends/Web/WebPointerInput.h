@@ -4,14 +4,13 @@
 // A browser reports a tap twice: as touch events and, unless the page stops it, as mouse
 // events it makes up afterwards. The page stops them, and this translator drops any mouse
 // press still arriving while a finger is down or shortly after the last one lifted, so a
-// tap is one press. The first finger down while no other is down is pointer 0, the primary
-// pointer, like the mouse; the fingers that join it take 1, 2, ... and never steal its press.
-// A cancelled touch (the browser took the gesture) ends as a lift where it last was.
+// tap is one press. Fingers and the mouse are numbered as PointerIds says. A cancelled
+// touch (the browser took the gesture) ends as a lift where it last was.
 #include <cstdint>
-#include <map>
 #include <vector>
 
-#include "Engine/Backends/Sdl/SdlEvents.h"
+#include "Engine/Input/PointerIds.h"
+#include "Engine/Session/PlatformEvent.h"
 
 namespace eng {
 
@@ -32,7 +31,7 @@ class WebPointerInput {
   void MouseUp(float x, float y, double nowMs);
 
   // A finger or the mouse button is down.
-  bool anyDown() const { return mouseDown_ || !touches_.empty(); }
+  bool anyDown() const { return pointers_.anyDown(); }
 
   // The events since the last call, oldest first.
   std::vector<PlatformEvent> Take();
@@ -42,8 +41,7 @@ class WebPointerInput {
   bool TouchSeenRecently(double nowMs) const;
 
   float scale_ = 1;
-  std::map<int64_t, int> touches_;  // touch identifier to pointer id
-  bool mouseDown_ = false;
+  PointerIds pointers_;  // by touch identifier
   bool anyTouch_ = false;
   double lastTouchMs_ = 0;
   std::vector<PlatformEvent> events_;

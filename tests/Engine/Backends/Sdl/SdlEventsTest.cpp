@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "Engine/Backends/Sdl/FrameClock.h"
+#include "Engine/Session/FrameClock.h"
 #include "Engine/Backends/Sdl/SdlEvents.h"
 
 namespace eng {
@@ -111,6 +111,18 @@ TEST(SdlEventsTest, ASecondFingerIsAnotherPointerAndTheFirstFingerStaysPrimary) 
                    Finger(SDL_FINGERUP, 40, 0.1f, 0.1f), Finger(SDL_FINGERMOTION, 41, 0.8f, 0.9f),
                    Finger(SDL_FINGERDOWN, 42, 0.5f, 0.5f),  // 0 is free again
                    Finger(SDL_FINGERUP, 99, 0.5f, 0.5f)});  // never went down here
+  const int pointers[] = {0, 1, 0, 1, 0};
+  ASSERT_EQ(seen.size(), 5u);
+  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(seen[i].pointer, pointers[i]) << i;
+}
+
+TEST(SdlEventsTest, AFingerWhileTheMouseIsHeldNeverTakesTheMousesPointer) {
+  SdlEventTranslator translator;
+  translator.SetSizes(100, 100, 100, 100);
+  const std::vector<Seen> seen = Translated(
+      translator, {Mouse(SDL_MOUSEBUTTONDOWN, 10, 10), Finger(SDL_FINGERDOWN, 40, 0.5f, 0.5f),
+                   Mouse(SDL_MOUSEBUTTONUP, 10, 10), Finger(SDL_FINGERUP, 40, 0.5f, 0.5f),
+                   Finger(SDL_FINGERDOWN, 41, 0.5f, 0.5f)});  // nothing held: 0 again
   const int pointers[] = {0, 1, 0, 1, 0};
   ASSERT_EQ(seen.size(), 5u);
   for (size_t i = 0; i < 5; ++i) EXPECT_EQ(seen[i].pointer, pointers[i]) << i;

@@ -1,4 +1,4 @@
-#include "Engine/Backends/Sdl/FrameClock.h"
+#include "Engine/Session/FrameClock.h"
 
 #include <algorithm>
 
