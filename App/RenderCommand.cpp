@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "App/StopSignals.h"
 #include "Engine/Backends/Offline/ClipRender.h"
 #include "Engine/Session/InputRecorder.h"
 #include "Engine/Storage/RegularFile.h"
@@ -55,6 +56,8 @@ int RenderCommand(Options& options) {
   request.scriptName = standardInput ? "<stdin>" : options.renderScript;
   request.output = options.renderVideo;
   request.progress = isatty(STDERR_FILENO) == 1;
+  // A stop signal ends the render as it ends any run: what was rendered is written.
+  request.stopWhen = StopSignalled;
   std::string error;
   if (!eng::RenderClip(request, nullptr, &error)) {
     std::cerr << "riseeye: " << error << '\n';

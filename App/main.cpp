@@ -213,10 +213,11 @@ int Run(riseeye::Options& options) {
   run.Record(recorder.get());
   if (script) run.Play(*script, options.script == "-" ? "<stdin>" : options.script);
   run.SetFrameLimit(options.frames);
+  run.StopWhen(riseeye::StopSignalled);
   if (window)
     window->PaceFrames(eng::PacedPeriod(script || recorder, 1.0 / options.session.fps,
                                         window->window().vsync(), window->DisplayRate()));
-  while (!riseeye::StopSignalled() && run.Frame()) {
+  while (run.Frame()) {
   }
   run.End();
   // Each output is finished (or reported) whatever happened to the others.

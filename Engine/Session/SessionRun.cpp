@@ -16,7 +16,7 @@ void SessionRun::Play(std::istream& script, const std::string& name) {
 
 bool SessionRun::over() const {
   return session_.quitRequested() || (scripted_ && runner_.done()) ||
-         (frameLimit_ > 0 && frames_ >= frameLimit_);
+         (frameLimit_ > 0 && frames_ >= frameLimit_) || (stop_ && stop_());
 }
 
 bool SessionRun::Frame() {

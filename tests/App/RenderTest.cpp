@@ -81,4 +81,24 @@ TEST_F(Render, ARenderThatCannotFinishSaysWhyOnceAndLeavesNoFile) {
   }
 }
 
+// SIGINT or SIGTERM in the middle of a long render ends it as it ends any run: what was
+// rendered so far is written as a whole video, and nothing is left beside it.
+TEST_F(Render, AStopSignalEndsTheRenderWithWhatItRenderedWritten) {
+  const auto script = dir.Write("long.txt", "wait 86400\n");
+  for (const std::string signal : {"INT", "TERM"}) {
+    SCOPED_TRACE(signal);
+    const auto video = dir.path() / (signal + ".mp4");
+    // Signalled a few seconds after its temporary file appears, in the middle of its wait.
+    const auto r = RunRender(Args(script, video) + " --screen 64x96 >/dev/null 2>&1 & pid=$!; " +
+                             "n=0; while ! ls '" + dir.path().string() + "' | grep -q '^" +
+                             signal + ".mp4.tmp' && [ $n -lt 600 ]; do sleep 0.1; n=$((n+1)); " +
+                             "done; sleep 3; kill -" + signal + " $pid; wait $pid; echo status=$?");
+    EXPECT_NE(r.out.find("status=0"), std::string::npos) << r.out;
+    const eng::test::DecodedVideo decoded = eng::test::DecodeVideo(video.string());
+    EXPECT_TRUE(decoded.opened);
+    EXPECT_GT(decoded.pictures.size(), 0u) << "what was rendered is kept";
+  }
+  EXPECT_EQ(OtherFiles("x"), 3) << "the script and the two videos, no temporary file";
+}
+
 }  // namespace

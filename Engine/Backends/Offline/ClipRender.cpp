@@ -98,6 +98,7 @@ bool RenderClip(const ClipRequest& request, ClipResult* result, std::string* err
   if (!session.Start(options, platform, &why)) return fail(why);
   SessionRun run(session);
   run.Play(*request.script, request.scriptName);
+  run.StopWhen(request.stopWhen);
   ProgressLine progress(request.progress);
   int64_t frame = 0;
   // A frame in the background draws nothing: the screen keeps what it showed (black before

@@ -24,6 +24,9 @@ struct ClipRequest {
   std::filesystem::path output;
   // A line on standard error that says how far the render is, redrawn in place.
   bool progress = false;
+  // Asked before each frame: once true, the render ends there and what it rendered so far is
+  // written, as at the script's end (null: never).
+  std::function<bool()> stopWhen;
   // The mix, before encoding, as it is handed over (interleaved 48 kHz stereo): for tests.
   std::function<void(const std::vector<int16_t>&)> onSound;
 };
