@@ -64,7 +64,7 @@ function serve() {
   let context = null, master = null;
   audio.ok = true;
 
-  const clips = new Map();     // file → {state, buffer, lead, error, bytes, used, settled}
+  const clips = new Map();     // file → {state, buffer, lead, error, bytes, used, readyMs, settled}
   const channels = new Map();  // id → {volume, node}: the node once the context is made
   const voices = new Map();    // id → {source, gain}
   let nextVoice = 1;
@@ -149,6 +149,7 @@ function serve() {
     entry.state = kReady;
     entry.bytes = buffer.length * buffer.numberOfChannels * 4;
     entry.used = ++uses;
+    entry.readyMs = performance.now();
     decodedBytes += entry.bytes;
     keepWithinBudget(file);
     changed();
@@ -183,7 +184,8 @@ function serve() {
   function prepare(file) {
     let entry = clips.get(file);
     if (entry && entry.state !== kUnreachable) return entry.settled;
-    entry = {state: kLoading, buffer: null, lead: 0, error: '', bytes: 0, used: 0, settled: null};
+    entry = {state: kLoading, buffer: null, lead: 0, error: '', bytes: 0, used: 0, readyMs: 0,
+             settled: null};
     clips.set(file, entry);
     entry.settled = new Promise((settle) => {
       media.bytes(file).then((bytes) => withContext(() => {
@@ -245,24 +247,33 @@ function serve() {
   // pointer's lift and click that follow are one), and the one the app's next frame takes.
   // The app's frame loop asks for its next frame at the end of each, so a frame asked for
   // here comes right after the app's frame that takes the gesture.
+  // `tried` is the last gesture that tried to start the context: once it runs, that one's
+  // sounds still wait for their clips (a browser may start it between a touch's start and
+  // the frame that takes its end, and its state may say so before its statechange comes).
+  // Where the context ran before any gesture, the page's first gesture counts as that one.
   let gestures = 0;
   let gestureOfFrame = 0;
+  let tried = 0;
   function tookGesture(event) {
     const opens = event.type === 'touchstart' || event.type === 'keydown' ||
                   (event.type === 'pointerup' && event.pointerType !== 'touch');
-    if (opens || gestures === 0) ++gestures;
+    const first = gestures === 0;
+    const running = audio.running();
+    if (running && !first && !(gestures === tried && !opens)) return false;
+    if (opens || first) ++gestures;
+    if (!running || first) tried = gestures;
     const gesture = gestureOfFrame = gestures;
     requestAnimationFrame(() => {
       if (gestureOfFrame === gesture) gestureOfFrame = 0;
     });
+    return true;
   }
 
   // The first touch (or key, or click) starts the context, making it first if the first frame
   // has not yet; a silent sound played inside the gesture is what older phone browsers ask
   // for besides.
   unlockOn(kGestures, (event) => {
-    if (held || (context && context.state === 'running')) return;
-    tookGesture(event);
+    if (held || !tookGesture(event) || audio.running()) return;
     if (!open()) return;
     const resumed = context.resume();
     if (resumed && resumed.catch) resumed.catch(noop);
@@ -290,8 +301,12 @@ function serve() {
     clipState(file) { return clips.has(file) ? clips.get(file).state : kLoading; },
     clipError(file) { return clips.has(file) ? clips.get(file).error : ''; },
     running() { return !!context && context.state === 'running'; },
-    // The gesture this frame takes, if it tried to start the context and that has not run yet.
-    unlockingGesture() { return held || audio.running() ? 0 : gestureOfFrame; },
+    // The gesture this frame takes, if it tried to start the context and that has not run
+    // yet, or if it is the one that started it.
+    unlockingGesture() {
+      if (held) return 0;
+      return !audio.running() || gestureOfFrame === tried ? gestureOfFrame : 0;
+    },
     start(channel, file, offset, length, loop, scale) {
       const clip = clips.get(file);
       if (!clip || clip.state !== kReady) return 0;
@@ -357,11 +372,16 @@ function serve() {
     },
     // Sources playing now, for the page's tests.
     voices() { return voices.size; },
-    // The decoded sounds, for the page's tests: their bytes, and which are decoded.
+    // The decoded sounds, for the page's tests: their bytes, which are decoded, and when each
+    // was (page-clock ms).
     decoded() {
-      const ready = [];
-      for (const [file, entry] of clips) if (entry.state === kReady) ready.push(file);
-      return {bytes: decodedBytes, ready, first: [...firstFiles], aheadDone};
+      const ready = [], readyAt = {};
+      for (const [file, entry] of clips) {
+        if (entry.state !== kReady) continue;
+        ready.push(file);
+        readyAt[file] = entry.readyMs;
+      }
+      return {bytes: decodedBytes, ready, readyAt, first: [...firstFiles], aheadDone};
     },
   });
 

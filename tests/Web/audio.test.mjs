@@ -13,8 +13,8 @@ import {after, before, describe, test} from 'node:test';
 import {fileURLToPath} from 'node:url';
 
 import {probeScript} from './audio-probe.mjs';
-import {can, centreOf, enginesToTest, fingers, frameAndPixels, itemOf, kCannot, mouseTap, serve,
-        startBrowser, waitForState} from './harness.mjs';
+import {can, centreOf, enginesToTest, fingers, frameAndPixels, itemOf, kCannot, mouseTap,
+        openTheDevice, serve, startBrowser, waitForState} from './harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const repo = path.resolve(here, '../..');
@@ -29,10 +29,10 @@ const kMusic = '/Managers/SoundManager/Music';
 // overlap, matches less.
 const kMatch = 0.9995;
 
-let server, origin;
+let server, served, origin;
 
 before(async () => {
-  ({server, origin} = await serve({'/test/': scratch, '/': site}));
+  ({server, served, origin} = await serve({'/test/': scratch, '/': site}));
 }, kTestTimeout);
 
 after(async () => {
@@ -109,6 +109,12 @@ function headlessSounds(name, script) {
       .filter((event) => event.ev === 'sound' || event.ev === 'audio');
 }
 
+// The page-clock time the page's copy of the resource `clip` was decoded (0: not yet).
+const decodedAt = (page, clip) => page.evaluate((c) => {
+  const {readyAt} = riseeyeAudio.decoded();
+  const file = Object.keys(readyAt).find((f) => f.replace(/\.[^./]+$/, '').endsWith(`/Resources/${c}`));
+  return file ? readyAt[file] : 0;
+}, clip);
 const scan = (page, ...args) => page.evaluate((a) => riseeyeProbe.scan(...a), args);
 const good = (windows) => windows.filter((w) => !w.silent && w.score >= kMatch);
 const show = (windows) => windows.map((w) => (w.silent ? '-' : `${w.offset.toFixed(3)}@` +
@@ -129,14 +135,6 @@ function assertPlaysOn(windows, volume, what) {
   return matched;
 }
 
-async function openDevice(page, touch) {
-  let snapshot = await frameAndPixels(page);
-  await touch.tap(centreOf(itemOf(snapshot, '/Canvas/OpenDevice', 'image')));
-  await page.waitForTimeout(1500);  // the opening's movement and its sound end
-  snapshot = await frameAndPixels(page);
-  return centreOf(itemOf(snapshot, '/World/Device/Img/Button'));
-}
-
 for (const engine of enginesToTest()) {
 describe(`the page's sound (${engine})`,
          {timeout: 600000, skip: !can(engine, 'touchedSound') && kCannot[engine].touchedSound}, () => {
@@ -146,10 +144,8 @@ describe(`the page's sound (${engine})`,
   const saysHowItTouches = (t) => { if (!can(engine, 'touch')) t.diagnostic(kCannot[engine].touch); };
   const needsTouch = {skip: !can(engine, 'touch') && kCannot[engine].touch};
 
-  const lateFirstSound = engine === 'webkit' &&
-      'since the page fetches its sounds from its first frame on, WebKit here now and then plays the first touch\'s sound late or not at all (not yet understood)';
   test('the opening and the press sound in the page\'s audio output, at their touches',
-       {...kTestTimeout, todo: lateFirstSound}, async (t) => {
+       kTestTimeout, async (t) => {
     saysHowItTouches(t);
     const [opening, press] = headlessSounds('press.txt', [
       'frames 1', 'click /Canvas/OpenDevice', 'wait 1', 'press /World/Device/Img/Button',
@@ -157,7 +153,7 @@ describe(`the page's sound (${engine})`,
     ]).filter((e) => e.ev === 'sound');
     const {page, lines} = await openPage(browser);
     const touch = await fingers(page);
-    const button = await openDevice(page, touch);
+    const button = await openTheDevice(page, touch);
     await touch.tap(button);
     await page.waitForTimeout(1200);
     const touches = await page.evaluate(() => riseeyeProbe.touches);
@@ -169,17 +165,23 @@ describe(`the page's sound (${engine})`,
     // The context runs some time after the first touch (Firefox's takes up to 1.5 s here).
     const ran = await page.evaluate(() => riseeyeProbe.ran);
     for (const [sound, lift] of [[opening, lifts[0]], [press, lifts[1]]]) {
-      // Both sounds are the clip of a click: the lift plays them, whole.
-      const from = Math.max(lift, ran);
-      const windows = await scan(page, sound.clip, from, from + 1500, 50);
+      // Both sounds are the clip of a click: the lift plays them, whole, once the context
+      // runs and their clip is decoded (the first touch may come before it is fetched).
+      const decoded = await decodedAt(page, sound.clip);
+      const from = Math.max(lift, ran, decoded);
+      const windows = await scan(page, sound.clip, from - 100, from + 1500, 50);
       const matched = assertPlaysOn(windows, sound.volume, sound.clip);
-      // The clip's start falls after the lift and is where its sound begins (none of it lost
-      // to a late context), heard within a second of the lift or of the context's start (a
-      // loaded machine draws the page's frames slowly).
+      // The first window that matches is at the clip's start, which is where its sound
+      // begins (none of it lost to a late context or clip), after the lift, and heard
+      // within a second of the lift, of the context's start or of its decoding (a loaded
+      // machine draws the page's frames slowly). The recording's times are the output's
+      // estimate, a few tens of ms off the events' under load.
       const heard = matched[0].ms - matched[0].offset * 1000;
       const onset = await page.evaluate((at) => riseeyeProbe.onset(at), lift);
-      assert.ok(heard >= lift - 5 && onset.ms - heard < 60 && onset.ms < from + 1000,
-                `${sound.clip}: lift ${lift}, context ran ${ran}, clip from ${heard}, heard at ${onset.ms} ms`);
+      assert.ok(matched[0].offset < 0.06 && heard >= lift - 40 && onset.ms - heard < 60 &&
+                onset.ms < from + 1000,
+                `${sound.clip}: lift ${lift}, context ran ${ran}, decoded ${decoded}, clip from ` +
+                `${heard} (first window ${matched[0].offset.toFixed(3)} s in), heard at ${onset.ms} ms`);
     }
     assert.deepEqual(lines.filter((l) => l.startsWith('pageerror')), []);
     await page.close();
@@ -212,7 +214,7 @@ describe(`the page's sound (${engine})`,
       });
       const touch = await fingers(page);
       const tap = pointer === 'touch' ? (at) => touch.tap(at) : (at) => mouseTap(page, at);
-      await tap(await openDevice(page, {tap}));
+      await tap(await openTheDevice(page, {tap}));
       await page.waitForTimeout(300);
       const steps = await page.evaluate(() => riseeyeSteps);
       const lifts = steps.filter((s) => s.what === 'lift');
@@ -249,7 +251,9 @@ describe(`the page's sound (${engine})`,
     await page.waitForFunction(() => riseeyeAudio.decoded().aheadDone, undefined, {timeout: 60000});
     const sounds = await page.evaluate(() => fetch('media.json').then((r) => r.json()).then(
         (list) => list.media.filter((e) => e.url.startsWith('media/Audio/')).map((e) => e.file)));
-    const notYet = sounds.find((file) => !ahead.ready.includes(file));
+    // Not decoded by the time decoding ahead stopped (it may have gone on past `ahead`).
+    const stopped = await decoded();
+    const notYet = sounds.find((file) => !stopped.ready.includes(file));
     assert.ok(notYet, 'a sound not decoded yet');
     const decodeAndWait = async (file) => {
       await page.evaluate((f) => riseeyeAudio.prepare(f), file);
@@ -277,7 +281,7 @@ describe(`the page's sound (${engine})`,
     assert.equal(await page.evaluate(() => riseeyeAudio.context.currentTime), before.time,
                  'nothing is rendered before the first touch');
     const touch = await fingers(page);
-    await openDevice(page, touch);
+    await openTheDevice(page, touch);
     const resumes = await page.evaluate(() => window.riseeyeResumes);
     assert.equal(resumes[0], false, 'tried at the touch start, refused');
     assert.ok(resumes.includes(true), `tried at its end too: ${resumes}`);
@@ -292,40 +296,78 @@ describe(`the page's sound (${engine})`,
     await page.close();
   });
 
+  // The first touch's opening sound comes late in two ways: its context takes 1.5 s to start,
+  // or its clip is still on its way (the touch came before the page fetched it; here the
+  // server holds it back until 1.5 s after the touch). Either way it plays whole, from its
+  // start, as soon as both are there: `ready` is the page-clock time the later of them came.
   // The context is made in the first idle moment after the first frame, or by the first touch
-  // where that comes first; either way the touch's sound is heard whole.
-  for (const {made, idle} of [{made: 'made after the first frame', idle: true},
-                              {made: 'made by the first touch', idle: false}]) {
-    test(`a context that takes 1.5 s to start, ${made}: the first touch's opening sound plays whole once it runs`,
-         kTestTimeout, async (t) => {
+  // where that comes first (`idle: false`).
+  const heldBack = async (page) => {
+    await page.waitForFunction(() => window.riseeyeRan > 0, null, {timeout: 10000});
+    return page.evaluate(() => window.riseeyeRan);
+  };
+  const lateStarts = [
+    {how: 'a context that takes 1.5 s to start, made after the first frame', start: startHeldBack,
+     idle: true, ready: heldBack},
+    {how: 'a context that takes 1.5 s to start, made by the first touch', start: startHeldBack,
+     idle: false, ready: heldBack},
+    {how: 'its sound fetched only 1.5 s after the touch', start: null, idle: true,
+     held: /^\/media\/Audio\/start\./,
+     ready: async (page, release) => {
+       await page.waitForTimeout(1500);
+       const at = await page.evaluate(() => performance.now());
+       release();
+       await page.waitForFunction(() => riseeyeAudio.decoded().ready.some((f) => /Audio\/start\./.test(f)),
+                                  null, {timeout: 20000});
+       return Math.max(at, await page.evaluate(() => riseeyeProbe.ran));
+     }},
+  ];
+  for (const {how, start, idle, held, ready} of lateStarts) {
+    test(`${how}: the first touch's opening sound plays whole once it can`, kTestTimeout, async (t) => {
       saysHowItTouches(t);
-      const {page, lines} = await openPage(browser, '', {start: startHeldBack, idle});
-      if (!idle) {
-        assert.equal(await page.evaluate(() => riseeyeAudio.context), null,
-                     'no audio context before an idle moment or a gesture');
+      let release = () => {};
+      const released = new Promise((resolve) => { release = resolve; });
+      let asked = 0;
+      served.route = held ? async (request, pathname) => {
+        if (!held.test(pathname)) return null;
+        ++asked;
+        await released;
+        return null;
+      } : null;
+      try {
+        const {page, lines} = await openPage(browser, '', {start, idle});
+        if (!idle) {
+          assert.equal(await page.evaluate(() => riseeyeAudio.context), null,
+                       'no audio context before an idle moment or a gesture');
+        }
+        const touch = await fingers(page);
+        const snapshot = await frameAndPixels(page);
+        await touch.tap(centreOf(itemOf(snapshot, '/Canvas/OpenDevice', 'image')));
+        await page.evaluate(() => riseeyeProbe.recording);
+        const since = Math.max(await ready(page, release), await decodedAt(page, 'Audio/start'));
+        // The clip came from the server, held (not from a cache).
+        if (held) assert.equal(asked, 1, 'the opening\'s clip asked of the server once');
+        await page.waitForTimeout(1800);  // the opening's 1.2 s of sound, heard
+        const touched = (await page.evaluate(() => riseeyeProbe.touches))[0].ms;
+        // Held back from the first resume at the touch's start, or from the touch (a driver's
+        // touch may take a few hundred ms from its start to its end).
+        assert.ok(since - touched >= 1400, `ready ${since - touched} ms after the touch started`);
+        // From its first window on, the clip at its start, heard as soon as it could be (its
+        // output's latency later; a fetched clip's decoding besides), and on past its first
+        // second: not its tail, not nothing.
+        const matched = assertPlaysOn(await scan(page, 'Audio/start', since - 100, since + 2500, 50),
+                                      0.7, 'the opening');
+        const heard = matched[0].ms - matched[0].offset * 1000;
+        const brief = `ready at ${since}, clip from ${heard}, windows at ` +
+                      matched.map((w) => `${Math.round(w.ms)}:${w.offset.toFixed(3)}`).join(' ');
+        assert.ok(matched[0].offset < 0.06 && matched[matched.length - 1].offset > 1.0, brief);
+        assert.ok(heard >= since - 20 && heard < since + 400, brief);
+        assert.deepEqual(lines.filter((l) => l.startsWith('pageerror')), []);
+        await page.close();
+      } finally {
+        release();
+        served.route = null;
       }
-      const touch = await fingers(page);
-      const snapshot = await frameAndPixels(page);
-      await touch.tap(centreOf(itemOf(snapshot, '/Canvas/OpenDevice', 'image')));
-      await page.evaluate(() => riseeyeProbe.recording);
-      await page.waitForFunction(() => window.riseeyeRan > 0, null, {timeout: 10000});
-      await page.waitForTimeout(1800);  // the opening's 1.2 s of sound, heard
-      const start = (await page.evaluate(() => riseeyeProbe.touches))[0].ms;
-      const ran = await page.evaluate(() => window.riseeyeRan);
-      // Held back from the first resume, at the touch's start (a driver's touch may take a few
-      // hundred ms from its start to its end).
-      assert.ok(ran - start >= 1400, `the context ran ${ran - start} ms after the touch started`);
-      // From its first window on, the clip at its start, heard as soon as the context ran
-      // (its output's latency later), and on past its first second: not its tail, not nothing.
-      const matched = assertPlaysOn(await scan(page, 'Audio/start', ran - 100, ran + 1600, 50),
-                                    0.7, 'the opening');
-      const heard = matched[0].ms - matched[0].offset * 1000;
-      const brief = `context ran at ${ran}, clip from ${heard}, windows at ` +
-                    matched.map((w) => `${Math.round(w.ms)}:${w.offset.toFixed(3)}`).join(' ');
-      assert.ok(matched[0].offset < 0.06 && matched[matched.length - 1].offset > 1.0, brief);
-      assert.ok(heard >= ran - 20 && heard < ran + 400, brief);
-      assert.deepEqual(lines.filter((l) => l.startsWith('pageerror')), []);
-      await page.close();
     });
   }
 
@@ -399,8 +441,7 @@ describe(`the page's sound (${engine})`,
     // (suspended when hidden, running when shown) passes its 30 s.
     test(`${signal}: a hidden page's context is suspended, the sound holds and goes on after`,
          {...kTestTimeout, todo: (engine === 'firefox' &&
-          'in Firefox here a wait for the context to be suspended or run again times out (not yet understood)') ||
-          lateFirstSound},
+          'in Firefox here a wait for the context to be suspended or run again times out (not yet understood)')},
          async (t) => {
       saysHowItTouches(t);
       const {page} = await openPage(browser);

@@ -80,7 +80,9 @@ bool WebAudioDevice::StartOneShot(Channel& c, OneShot& shot) {
 }
 
 bool WebAudioDevice::AskedByStartingGesture() {
-  if (background_ || graph_->Running()) return false;
+  if (background_) return false;
+  // The graph names the gesture even once the context runs, when it is the one that started
+  // it: its sounds may still wait for their clips.
   const int gesture = graph_->UnlockingGesture();
   if (gesture == 0 || (startingGesture_ != 0 && startingGesture_ != gesture)) return false;
   startingGesture_ = gesture;

@@ -20,9 +20,12 @@
 // Except the one-shots of the gesture that starts the context: a browser may take a second
 // or more to start it after the first touch (the page's own frames run on meanwhile), and
 // the sounds that touch asked for (the opening, a press) are the ones a child waits for. The
-// one-shots asked for in the frames that take the first such gesture wait, however long, and
-// play whole from their start once the context runs (a later gesture's wait as any sound
-// does: one gesture's sounds, never a burst of several).
+// one-shots asked for in the frames that take the first such gesture wait, however long, for
+// the context and for their clips (the first touch may come before its sound is fetched), and
+// play whole from their start once both are there (a later gesture's wait as any sound does:
+// one gesture's sounds, never a burst of several). That holds too where the context already
+// runs by the frame that takes the gesture, or ran before any gesture at all: the graph still
+// names that gesture (UnlockingGesture).
 //
 // Video sound tracks (PlayTrack, StopTrack) are not served here: the page's video element
 // plays its own sound.
@@ -60,8 +63,9 @@ class WebAudioGraph {
   virtual bool Running() = 0;
   // While the context does not run yet: the number of the gesture (as the page counts them;
   // a touch's start and end are one) that tried to start it, when this frame is the one that
-  // takes that gesture. 0 in every other frame, and while the context runs or the app is in
-  // the background.
+  // takes that gesture; once it runs, the number of the gesture that started it (or of the
+  // page's first gesture, where it ran before any) in the frames that take that gesture.
+  // 0 in every other frame, and while the app is in the background.
   virtual int UnlockingGesture() = 0;
   // A source of the decoded clip on `channel`, from `offset` seconds into the clip; `length`
   // is the engine's length of the clip, where a loop wraps. `scale` < 0: the channel's own

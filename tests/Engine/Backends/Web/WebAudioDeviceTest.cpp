@@ -276,6 +276,21 @@ TEST_F(PageSound, TheOneShotsOfTheGestureThatStartsTheContextPlayWholeHoweverLat
          Frames(90);
        },
        {"start 1 bgm.wav at 0.000 oneshot x1.00"}},
+      {"the touch's one-shot of a clip not decoded yet, the context running by its frame",
+       [&] {
+         graph->running = true;
+         inGesture(1, "Audio/bgm");
+         Frames(90);
+       },
+       {"start 1 bgm.wav at 0.000 oneshot x1.00"}},
+      {"a later gesture's one-shot while the context runs keeps the rule of any late sound",
+       [&] {
+         graph->running = true;
+         inGesture(1, "Audio/touch");
+         inGesture(2, "Audio/bgm");
+         Frames(90);
+       },
+       {"start 1 touch.wav at 0.000 oneshot x1.00"}},
       {"the page hidden and back before the context ran: the touch's sound is of the past",
        [&] {
          inGesture(1, "Audio/touch");
