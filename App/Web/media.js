@@ -27,12 +27,31 @@ let listed = false;
 const first = {done: 0, total: 0, ready: false};
 let progressListener = null;
 let placePicture = null;      // (file, bytes): put into the app's file system
-// A page being left ends its fetches: not a failure to report.
+// A page being left ends its fetches: not a failure to report. WebKit and Firefox end them
+// as the navigation starts, right after beforeunload and before pagehide; and a navigation
+// that beforeunload announced may still not happen (a download, one called off). So what
+// fails after beforeunload is said only if the page is still here a while later.
+const kStillHereMs = 20000;
 let leaving = false;
+let maybeLeaving = false;
+addEventListener('beforeunload', () => { maybeLeaving = true; });
 addEventListener('pagehide', () => { leaving = true; });
-addEventListener('pageshow', () => { leaving = false; });
+addEventListener('pageshow', () => { leaving = maybeLeaving = false; });
 
 function say(text) { console.error('riseeye: ' + text); }
+
+// A fetch's failure, said unless the page is being left.
+function sayFetchFailure(text) {
+  if (leaving) return;
+  if (!maybeLeaving) {
+    say(text);
+    return;
+  }
+  setTimeout(() => {
+    maybeLeaving = false;
+    if (!leaving) say(text);
+  }, kStillHereMs);
+}
 
 function report() {
   if (progressListener) progressListener(first.done, first.total);
@@ -66,11 +85,10 @@ function fetchOnce(url, priority = 'high') {
   }, (error) => {
     if (fetched.get(url)?.bytes !== bytes) return;
     fetched.delete(url);
-    if (leaving) return;
     for (const entry of order) {
       if (entry.url === url && entry.picture) {
         entry.failed = true;
-        say('picture not fetched: ' + error.message);
+        sayFetchFailure('picture not fetched: ' + error.message);
       }
     }
   });
@@ -198,7 +216,7 @@ export const firstScreen = Promise.all([whenListed, firstBegun]).then(() => {
     first.done += entry.bytes;
     report();
   }, () => { ++failed; }))).then(() => {
-    if (failed) say(failed + ' of the first screen\'s sounds could not be fetched; they will be tried again when played');
+    if (failed) sayFetchFailure(failed + ' of the first screen\'s sounds could not be fetched; they will be tried again when played');
     first.ready = true;
     return group.map((entry) => ({file: entry.file, url: entry.url}));
   });

@@ -23,14 +23,14 @@ const site = process.env.RISEEYE_WEB_SITE || path.join(repo, 'build/web/site');
 const hostApp = process.env.RISEEYE_HOST_APP || path.join(repo, 'build/dev/App/riseeye');
 const scratch = mkdtempSync(path.join(os.tmpdir(), 'riseeye-web-'));
 
-let server, origin;
+let server, served, origin;
 
 // A stuck browser fails its test rather than holding up the test command.
 const kTestTimeout = {timeout: 120000};
 const kSuiteTimeout = {timeout: 600000};
 
 before(async () => {
-  ({server, origin} = await serve({
+  ({server, served, origin} = await serve({
     '/source/': path.join(site, '../web-stage/app/Resources'),
     '/test/': scratch,
     '/': site,
@@ -350,13 +350,7 @@ describe(`the page on a phone (${engine})`, kSuiteTimeout, () => {
     assert.match(said[0], /^warning: .*did not answer in 10 s; the toy starts from its defaults/);
     assert.equal(itemOf(await frameAndPixels(page), '/BackCanvas/Background').sprite,
                  'Image/background/bg1');
-    const touch = await fingers(page);
-    let s = await frameAndPixels(page);
-    await touch.tap(centreOf(itemOf(s, '/Canvas/SettingsButton', 'image')));
-    s = await frameWhen(page, (x) => itemOf(x, '/Canvas/Settings/Panel'), 'the settings');
-    await touch.tap(centreOf(itemOf(s, '/Canvas/Settings/Panel/SkyNight')));
-    await frameWhen(page, (x) => itemOf(x, '/BackCanvas/Background').sprite === 'Image/background/sky.night',
-                    'the night sky');
+    await pickNightSky(page);
     assert.deepEqual(await page.evaluate(() => Module.riseeyeStorage),
                      {mounted: false, busy: false, again: false, flushes: 0, failures: 0});
     assert.deepEqual(lines.filter((l) => l.startsWith('pageerror')), []);
@@ -383,13 +377,7 @@ describe(`the page on a phone (${engine})`, kSuiteTimeout, () => {
     test(`a storage that refuses to write (${how}): the toy plays, the page says so once`,
          kTestTimeout, async () => {
       const {page, lines} = await openHarnessPage(browser, `${origin}/`, {initScripts: [initScript]});
-      const touch = await fingers(page);
-      let s = await frameAndPixels(page);
-      await touch.tap(centreOf(itemOf(s, '/Canvas/SettingsButton', 'image')));
-      s = await frameWhen(page, (x) => itemOf(x, '/Canvas/Settings/Panel'), 'the settings');
-      await touch.tap(centreOf(itemOf(s, '/Canvas/Settings/Panel/SkyNight')));
-      await frameWhen(page, (x) => itemOf(x, '/BackCanvas/Background').sprite === 'Image/background/sky.night',
-                      'the night sky');
+      await pickNightSky(page);
       await page.waitForFunction(() => window.riseeyePage.notices.length > 0, null, {timeout: 20000});
       const shown = await page.evaluate(() => {
         const line = document.getElementById('notice');
@@ -449,9 +437,50 @@ describe(`the page on a phone (${engine})`, kSuiteTimeout, () => {
     }
   });
 
-  test('the volume and the background survive a reload and a killed browser',
-       {...kTestTimeout, todo: engine === 'webkit' &&
-        'in WebKit a picture fetch cut off by the reload was once said as "picture not fetched: Load failed" (not yet understood)'},
+  // The page's pictures of later screens are fetched in the background from its first frame
+  // on. The server holds those fetches; a reload cuts them off, which is no failure of the
+  // file; a connection the network drops is one, said once for its picture.
+  const cutOff = [
+    {how: 'by a reload', drop: false, said: 0},
+    {how: 'by the network', drop: true, said: 1},
+  ];
+  for (const {how, drop, said} of cutOff) {
+    test(`a picture's fetch cut off ${how}: ${said ? 'said once' : 'nothing said'}`, kTestTimeout, async () => {
+      let release = () => {};
+      const released = new Promise((resolve) => { release = resolve; });
+      let dropped = '';
+      served.route = async (request, pathname) => {
+        if (!pathname.startsWith('/media/Image/')) return null;
+        // Every time: a browser asks again once when a connection it reused is closed.
+        if (drop && (!dropped || dropped === pathname)) {
+          dropped = pathname;
+          return 'abort';
+        }
+        await released;
+        return null;
+      };
+      try {
+        const {page, lines} = await openPhonePage();
+        const notFetched = () => lines.filter((l) => l.includes('picture not fetched'));
+        if (!drop) {
+          await page.waitForTimeout(500);
+          await page.reload();
+          await waitForState(page, ['running']);
+        }
+        // Long enough for a failure to be said, and for a reload's held report to come.
+        await page.waitForTimeout(drop ? 2000 : 500);
+        release();
+        assert.equal(notFetched().length, said, lines.join('\n'));
+        assert.ok(itemOf(await frameAndPixels(page), '/Canvas/OpenDevice', 'image'), 'the toy plays');
+        await page.close();
+      } finally {
+        release();
+        served.route = null;
+      }
+    });
+  }
+
+  test('the volume and the background survive a reload and a killed browser', kTestTimeout,
        async (t) => {
     const profile = mkdtempSync(path.join(scratch, 'profile-'));
     const keeps = can(engine, 'keepsStorage');
@@ -563,6 +592,17 @@ async function settingsShown(page) {
 const assertShown = (shown, background, fill, message) =>
     assert.deepEqual({background: shown.background, volumeFill: shown.volumeFill},
                      {background, volumeFill: Math.round(fill)}, message);
+
+// Opens the settings and picks the night sky, and waits until it is drawn.
+async function pickNightSky(page) {
+  const touch = await fingers(page);
+  let s = await frameAndPixels(page);
+  await touch.tap(centreOf(itemOf(s, '/Canvas/SettingsButton', 'image')));
+  s = await frameWhen(page, (x) => itemOf(x, '/Canvas/Settings/Panel'), 'the settings');
+  await touch.tap(centreOf(itemOf(s, '/Canvas/Settings/Panel/SkyNight')));
+  await frameWhen(page, (x) => itemOf(x, '/BackCanvas/Background').sprite === 'Image/background/sky.night',
+                  'the night sky');
+}
 
 // Chooses a background and drags the volume handle to `volume` of the track; the fill that
 // should show, in pixels.
