@@ -6,7 +6,7 @@ import {readFileSync} from 'node:fs';
 import path from 'node:path';
 import {brotliCompressSync, constants, gzipSync} from 'node:zlib';
 
-import {figureSite, fingers, kPhone, launch, median, openTheDevice, serve,
+import {figureSite, kPhone, launch, median, openTransformingPage, serve,
         waitForState} from './harness.mjs';
 
 const site = figureSite();
@@ -37,14 +37,7 @@ console.log(`first frame after navigation: cold cache ${median(cold).toFixed(0)}
 
 // CPU time per frame: the renderer's main-thread task time over frames drawn, while the
 // device button is pressed every 1.5 s (each press starts a transformation).
-const context = await browser.newContext(kPhone);
-const page = await context.newPage();
-await page.goto(`${origin}/`);
-await waitForState(page, ['running']);
-const touch = await fingers(page);
-const button = await openTheDevice(page, touch);
-const cdp = await context.newCDPSession(page);
-await cdp.send('Performance.enable');
+const {page, touch, button, cdp} = await openTransformingPage(browser, origin);
 const metrics = async () => {
   const {metrics} = await cdp.send('Performance.getMetrics');
   const get = (name) => metrics.find((m) => m.name === name).value;

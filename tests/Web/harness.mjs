@@ -511,3 +511,18 @@ export async function openTheDevice(page, touch) {
   await page.waitForTimeout(1500);
   return centreOf(itemOf(await frameAndPixels(page), '/World/Device/Img/Button'));
 }
+
+// A phone page of `origin` in headless chromium with its device opened, for the figures that
+// measure it while it transforms: the page's context, the page, its fingers, the device
+// button's centre and a CDP session with its performance metrics on.
+export async function openTransformingPage(browser, origin) {
+  const context = await browser.newContext(kPhone);
+  const page = await context.newPage();
+  await page.goto(`${origin}/`);
+  await waitForState(page, ['running']);
+  const touch = await fingers(page);
+  const button = await openTheDevice(page, touch);
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Performance.enable');
+  return {context, page, touch, button, cdp};
+}

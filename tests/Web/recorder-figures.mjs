@@ -3,20 +3,13 @@
 // thread's CPU time per frame, without a clip and while one records; then the clip's size a
 // second. Headless chromium as a phone. Not a test: it prints what it measured.
 //   node tests/Web/recorder-figures.mjs [SITE]       (SITE: default build/web/site)
-import {centreOf, figureSite, fingers, frameAndPixels, frameWhen, itemOf, kPhone, launch,
-        openTheDevice, serve, waitForState} from './harness.mjs';
+import {centreOf, figureSite, frameAndPixels, frameWhen, itemOf, launch, openTransformingPage,
+        serve} from './harness.mjs';
 
 const site = figureSite();
 const {server, origin} = await serve({'/': site});
 const browser = await launch();
-const context = await browser.newContext(kPhone);
-const page = await context.newPage();
-await page.goto(`${origin}/`);
-await waitForState(page, ['running']);
-const touch = await fingers(page);
-const button = await openTheDevice(page, touch);
-const cdp = await context.newCDPSession(page);
-await cdp.send('Performance.enable');
+const {page, touch, button, cdp} = await openTransformingPage(browser, origin);
 
 async function measure(what) {
   const task = async () => (await cdp.send('Performance.getMetrics')).metrics
