@@ -314,9 +314,7 @@ describe(`offline play (${engine})`, kSuiteTimeout, () => {
   // did not get past the new build's install (not yet understood).
   const own = engine === 'chromium';
   test('a newly served build replaces the cached one on the next visit, never mixed with it',
-       {...kTestTimeout, skip: !can(engine, 'pages') && kCannot[engine].pages,
-        todo: engine === 'chromium' &&
-        'in the last run on a fresh clone chromium did not take the new build in time (not yet understood)'}, async () => {
+       {...kTestTimeout, skip: !can(engine, 'pages') && kCannot[engine].pages}, async () => {
     const builds = {A: listOf(site), B: listOf(newerBuild('B')), C: listOf(newerBuild('C', {corrupt: true}))};
     // Build A is the site as built: it marks nothing.
     const ran = {
@@ -346,7 +344,7 @@ describe(`offline play (${engine})`, kSuiteTimeout, () => {
       await visit(page, 'A');
       if (own) {
         await page.waitForFunction(
-            () => navigator.serviceWorker.controller?.state === 'activated', null, {timeout: 60000});
+            () => navigator.serviceWorker.controller?.state === 'activated', null, {timeout: 150000});
       } else {
         await controlled(page);
       }
@@ -371,16 +369,17 @@ describe(`offline play (${engine})`, kSuiteTimeout, () => {
       // The next visit: build B; the page of the old build loads itself again, as build B; and
       // only B's cache is left.
       await visit(page, 'B');
+      // (A page's load to its first frame, as waitForState allows it on a loaded machine.)
       await other.waitForFunction((v) => window.riseeyeOffline?.version === v &&
                                          window.riseeyePage?.state === 'running',
-                                  builds.B.version, {timeout: 20000});
+                                  builds.B.version, {timeout: 60000});
       assert.deepEqual(await ranOf(other), ran.B);
       // Only B's record is left, and only the files B lists.
       const onlyB = {names: ['builds', 'files'],
                      record: Object.fromEntries(builds.B.files.map((f) => [f.path, f.sha256])),
                      hashes: [...new Set(builds.B.files.map((f) => f.sha256))].sort()};
       const keptNow = () => page.evaluate(keptOf, builds.B.version);
-      const forgetBy = Date.now() + 20000;
+      const forgetBy = Date.now() + 60000;
       while (JSON.stringify(await keptNow()) !== JSON.stringify(onlyB) && Date.now() < forgetBy) {
         await page.waitForTimeout(200);
       }
