@@ -106,10 +106,12 @@ describe(`the page's clips (${engine})`, kSuiteTimeout, () => {
   let browser;
   before(async () => { browser = await startBrowser(engine); }, kTestTimeout);
   after(async () => { await browser?.close(); });
+  // An engine that cannot record opens no page for these.
+  const recorder = {...kTestTimeout, skip: !can(engine, 'records') && kCannot[engine].records};
 
   // Open in Firefox: on a loaded machine its WebM once lasted 2.1 s of a 3.0 s recording.
   test('a 3 s clip plays for about 3 s, with the press\'s sound and without the record controls',
-       {...kTestTimeout, todo: engine === 'firefox' &&
+       {...recorder, todo: engine === 'firefox' &&
         'in Firefox a loaded machine\'s clip can come out shorter than its recording (not yet understood)'},
        async (t) => {
     const {page, lines} = await openPage(browser);
@@ -194,7 +196,7 @@ describe(`the page's clips (${engine})`, kSuiteTimeout, () => {
 
   // Where the engine records WebM (a MediaRecorder's WebM has no duration of its own): the
   // clip's length is written into it, so that a video element knows it.
-  test('a WebM clip has its length written into it', kTestTimeout, async (t) => {
+  test('a WebM clip has its length written into it', recorder, async (t) => {
     const {page, lines} = await openPage(browser);
     try {
       const why = await cannotRecord(page, engine);
@@ -244,7 +246,7 @@ describe(`the page's clips (${engine})`, kSuiteTimeout, () => {
   ];
   for (const {query, how, check} of kShares) {
     test(`the share control: where canShare says ${query ? 'no' : 'yes'}, the clip is ${how}`,
-         kTestTimeout, async (t) => {
+         recorder, async (t) => {
       await withAClip(browser, engine, t, query, async (page, touch) => {
         await stopTheClip(page, touch);
         const offered = await frameWhen(page, (s) => itemOf(s, '/RecordCanvas/Share', 'image'),
@@ -258,9 +260,7 @@ describe(`the page's clips (${engine})`, kSuiteTimeout, () => {
     });
   }
 
-  test('hiding the page ends the recording at once; back, the clip is offered',
-       {...kTestTimeout, todo: engine === 'webkit' &&
-        'in WebKit a call into the page once never answered here (not yet understood)'},
+  test('hiding the page ends the recording at once; back, the clip is offered', recorder,
        async (t) => {
     await withAClip(browser, engine, t, '', async (page) => {
       const hidden = await page.evaluate(() => {

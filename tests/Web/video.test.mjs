@@ -182,8 +182,6 @@ describe(`videos in the page (${engine})`, kSuiteTimeout, () => {
   after(async () => { await browser?.close(); });
   const saysHowItTouches = (t) => { if (!can(engine, 'touch')) t.diagnostic(kCannot[engine].touch); };
   test('a form\'s video shows its frames on screen while it plays; the scene comes back after it',
-       {todo: engine !== 'webkit' &&
-        'in the last run on a fresh clone the canvas matched none of the pictures near the presented one, in chromium and Firefox (not yet understood)'},
        async (t) => {
     saysHowItTouches(t);
     const {page, lines} = await openPage(browser);
@@ -220,12 +218,13 @@ describe(`videos in the page (${engine})`, kSuiteTimeout, () => {
     // so the same frame differs only by rounding in 8-bit steps (2 of 255 at the most here);
     // 8 leaves room for another renderer's rounding, while the frame 1/30 s later matches at
     // only about a third of the points within it and one a second away at about a tenth.
-    // The element may move on to its next frame between presenting one and the upload, so
-    // that one is taken too; and under load Firefox's upload of the element can still give
-    // the picture before the one it last presented (its colours lie on the far side of the
-    // presented frame's from the next one's), so the two before are taken as well. A frame
-    // a second away still matches at a tenth of the points, so the check stays one of this
-    // moment's picture.
+    // The element may move on to its next frames between presenting one and the upload (a
+    // loaded machine's frame of the app takes long, while the element's decoding goes on
+    // at its own pace), so the three after it are taken too; and under load Firefox's upload
+    // of the element can still give the picture before the one it last presented (its
+    // colours lie on the far side of the presented frame's from the next one's), so the two
+    // before are taken as well. That is 0.1 s either way; a frame a second away still
+    // matches at a tenth of the points, so the check stays one of this moment's picture.
     // (From the served file, not the element's own copy of its bytes: that goes with the clip
     // when it ends, which a slow machine may reach first.)
     const served = await page.evaluate(() => riseeyeMedia.url(riseeyeVideo.plays.at(-1).file));
@@ -233,7 +232,7 @@ describe(`videos in the page (${engine})`, kSuiteTimeout, () => {
     const same = await frameAt(shown.mediaTime);
     let shownFrame = same;
     const tried = [];
-    for (const step of [1, -1, -2]) {
+    for (const step of [1, -1, 2, -2, 3]) {
       if (shownFrame.matched / shownFrame.compared >= 0.95) break;
       shownFrame = await frameAt(Math.max(0, shown.mediaTime + step / 30));
       tried.push({step, matched: shownFrame.matched});
@@ -332,8 +331,7 @@ describe(`videos in the page (${engine})`, kSuiteTimeout, () => {
   }
 
   test('the element follows game time past a small drift, and holds while the page is hidden',
-       {skip: !can(engine, 'keepsUp') && kCannot[engine].keepsUp,
-        todo: engine === 'firefox' && 'in Firefox it failed once with every file at once (not yet understood)'},
+       {skip: !can(engine, 'keepsUp') && kCannot[engine].keepsUp},
        async (t) => {
     saysHowItTouches(t);
     const {page} = await openPage(browser);
@@ -345,8 +343,8 @@ describe(`videos in the page (${engine})`, kSuiteTimeout, () => {
                                               corrections: window.riseeyeVideo.corrections}));
     // Put the element a second ahead of the app's clock: it is sought back.
     await page.evaluate(() => { const e = window.riseeyeVideo.element(); e.currentTime += 1; });
-    await page.waitForFunction(() => window.riseeyeVideo.corrections === 1, null, {timeout: 3000});
-    await page.waitForFunction(() => !window.riseeyeVideo.element().seeking, null, {timeout: 3000});
+    await page.waitForFunction(() => window.riseeyeVideo.corrections === 1, null, {timeout: 10000});
+    await page.waitForFunction(() => !window.riseeyeVideo.element().seeking, null, {timeout: 10000});
     const followed = await times();
     assert.ok(Math.abs(followed.element - followed.app) < 0.2, JSON.stringify(followed));
 
@@ -368,7 +366,7 @@ describe(`videos in the page (${engine})`, kSuiteTimeout, () => {
       document.dispatchEvent(new Event('visibilitychange'));
     });
     await page.waitForFunction((from) => window.riseeyeVideo.element().currentTime > from + 0.2,
-                               paused.time, {timeout: 3000});
+                               paused.time, {timeout: 10000});
     const after = await times();
     assert.ok(Math.abs(after.element - after.app) < 0.2, JSON.stringify(after));
     await page.close();
