@@ -175,10 +175,10 @@ describe(`the page's sound (${engine})`,
       // begins (none of it lost to a late context or clip), after the lift, and heard
       // within a second of the lift, of the context's start or of its decoding (a loaded
       // machine draws the page's frames slowly). The recording's times are the output's
-      // estimate, a few tens of ms off the events' under load.
+      // estimate, tens of ms off the events' (WebKit's up to about 45 ms early here).
       const heard = matched[0].ms - matched[0].offset * 1000;
       const onset = await page.evaluate((at) => riseeyeProbe.onset(at), lift);
-      assert.ok(matched[0].offset < 0.06 && heard >= lift - 40 && onset.ms - heard < 60 &&
+      assert.ok(matched[0].offset < 0.06 && heard >= lift - 60 && onset.ms - heard < 60 &&
                 onset.ms < from + 1000,
                 `${sound.clip}: lift ${lift}, context ran ${ran}, decoded ${decoded}, clip from ` +
                 `${heard} (first window ${matched[0].offset.toFixed(3)} s in), heard at ${onset.ms} ms`);
