@@ -27,7 +27,8 @@ CARD_SIZE = [0.96, 1.28]  # the card picture: 96 x 128 pixels at 100 pixels per 
 HEADER = """\
 // The card wall (written by Tools/data/make_wall_scene.py from Assets/Data/roster.json).
 // /World/Wall carries the wall and its own animation; Ani is the visible root with the
-// backdrop and the 7 card groups, one row each; each card is named by its roster key.
+// backdrop and the 7 card groups, one row each (on a phone on its side its layout stands
+// them in two columns, grown to fill the screen); each card is named by its roster key.
 // Clean flashes over the partner figures as they break, and hides itself again. Partners
 // is the arranger's container: the partner figures stand there, around PartnerTarget.
 """
@@ -81,7 +82,11 @@ def wall_node(groups):
         "name": "Wall",
         "components": [{"type": "Animator", "controller": "Wall"}, wall],
         "children": [
-            {"name": "Ani", "active": False, "position": [0, 5, 0], "children": [
+            # On a phone on its side the rows stand in two columns, grown to fill the
+            # screen.
+            {"name": "Ani", "active": False, "position": [0, 5, 0], "components": [
+                {"type": "WallLayout", "rows": [f"{ANI}/Group{g + 1}" for g in range(len(groups))]}],
+             "children": [
                 # Opaque once faded in, and on the cards' own layer just under them: while
                 # the cards are on "Card" it hides the device and the figure behind the
                 # wall, and once they go back to "Default" for the partners, it lies behind

@@ -350,6 +350,28 @@ TEST_P(ScreenScene, WithTheCardWallOpen) {
     EXPECT_EQ(item["sprite"], "Image/Card/" + path.substr(path.rfind('/') + 1)) << path;
   }
   EXPECT_EQ(cards, 58);
+
+  // Big enough to read its name: a card stands at least 8% of the screen's shorter side high
+  // (11% on a portrait phone, where the wall is as wide as the screen; a phone on its side
+  // stands the rows in two columns to get there), and stays wholly on the screen in the
+  // camera's fusion pose, turned and drawn back.
+  const float shorter = static_cast<float>(std::min(GetParam().width, GetParam().height));
+  auto cardsDrawn = [&](const std::string& pose) {
+    DrawList drawn;
+    BuildDrawList(scene(), drawn);
+    int n = 0;
+    for (const DrawItem& item : drawn.items) {
+      if (!item.object || !item.object->Path().starts_with("/World/Wall/Ani/Group")) continue;
+      ++n;
+      const std::string what = pose + ": " + item.object->Path();
+      EXPECT_GE(item.bounds.height, 0.08f * shorter) << what << " is too small to read";
+      ExpectInside(item.bounds, what);
+    }
+    EXPECT_EQ(n, 58) << pose;
+  };
+  cardsDrawn("at rest");
+  Run({"call @CameraShake CameraShake.Card1Move", "wait 1.3"});
+  cardsDrawn("in the fusion pose");
 }
 
 TEST_P(ScreenScene, WhileAVideoPlaysOnlyItsSkipControlAnswers) {
