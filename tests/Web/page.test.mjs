@@ -377,7 +377,7 @@ describe(`the page on a phone (${engine})`, kSuiteTimeout, () => {
     test(`a storage that refuses to write (${how}): the toy plays, the page says so once`,
          kTestTimeout, async () => {
       const {page, lines} = await openHarnessPage(browser, `${origin}/`, {initScripts: [initScript]});
-      await pickNightSky(page);
+      const {touch, settings} = await pickNightSky(page);
       await page.waitForFunction(() => window.riseeyePage.notices.length > 0, null, {timeout: 20000});
       const shown = await page.evaluate(() => {
         const line = document.getElementById('notice');
@@ -387,7 +387,7 @@ describe(`the page on a phone (${engine})`, kSuiteTimeout, () => {
       assert.deepEqual(shown, {text: 'Your settings will not be kept in this browser', visible: true,
                                role: 'status'});
       // More changes meet the same refusal, and are not said again.
-      await touch.tap(centreOf(itemOf(s, '/Canvas/Settings/Panel/Bg2')));
+      await touch.tap(centreOf(itemOf(settings, '/Canvas/Settings/Panel/Bg2')));
       await frameWhen(page, (x) => itemOf(x, '/BackCanvas/Background').sprite === 'Image/background/bg2',
                       'the second picture');
       await page.waitForFunction(() => Module.riseeyeStorage.failures >= 2, null, {timeout: 30000});
@@ -593,7 +593,8 @@ const assertShown = (shown, background, fill, message) =>
     assert.deepEqual({background: shown.background, volumeFill: shown.volumeFill},
                      {background, volumeFill: Math.round(fill)}, message);
 
-// Opens the settings and picks the night sky, and waits until it is drawn.
+// Opens the settings and picks the night sky, and waits until it is drawn; the fingers and
+// the open settings' snapshot, for more choices there.
 async function pickNightSky(page) {
   const touch = await fingers(page);
   let s = await frameAndPixels(page);
@@ -602,6 +603,7 @@ async function pickNightSky(page) {
   await touch.tap(centreOf(itemOf(s, '/Canvas/Settings/Panel/SkyNight')));
   await frameWhen(page, (x) => itemOf(x, '/BackCanvas/Background').sprite === 'Image/background/sky.night',
                   'the night sky');
+  return {touch, settings: s};
 }
 
 // Chooses a background and drags the volume handle to `volume` of the track; the fill that
