@@ -2,10 +2,12 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <system_error>
 
 #include "App/StopSignals.h"
 #include "Engine/Backends/Offline/ClipRender.h"
@@ -24,6 +26,15 @@ int RenderCommand(Options& options) {
     std::cerr << "riseeye: cannot read the script " << options.renderScript << ": "
               << (read.status == eng::FileReadStatus::Missing ? "no such file" : read.error)
               << '\n';
+    return 2;
+  }
+  // The video never takes the place of the script it is made from: a session recording may be
+  // the only copy of a person's play.
+  std::error_code notSame;
+  if (!standardInput &&
+      std::filesystem::equivalent(options.renderScript, options.renderVideo, notSame)) {
+    std::cerr << "riseeye: cannot write the video to " << options.renderVideo
+              << ": it is the script being rendered\n";
     return 2;
   }
   // A person's recording plays at the screen and rate it was made at, unless told otherwise.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tests/App/RunApp.h"
@@ -54,6 +56,15 @@ TEST_F(Render, ARecordingRendersAtTheScreenAndRateItsFirstLineNames) {
 TEST_F(Render, ARenderThatCannotFinishSaysWhyOnceAndLeavesNoFile) {
   const auto bad = dir.Write("bad.txt", "frames 3\nfly away\n");
   const auto fine = dir.Write("fine.txt", "frames 30\n");
+  const std::string header =
+      "# recorded on a 200x356 screen at 30 fps: play it with --script FILE --screen 200x356 "
+      "--fps 30\n";
+  // A recording cut off in the middle of a line, and one whose first line names a screen
+  // beyond what a clip may have.
+  const auto cut = dir.Write("cut.txt", header + "frames 4\ntouch 12.5 40\nframes 2\nlift 0 12");
+  const auto huge = dir.Write(
+      "huge.txt", "# recorded on a 16000x16000 screen at 60 fps: play it with --script FILE "
+                  "--screen 16000x16000 --fps 60\nframes 2\n");
   const auto video = dir.path() / "out.mp4";
   struct Case {
     const char* what;
@@ -62,6 +73,17 @@ TEST_F(Render, ARenderThatCannotFinishSaysWhyOnceAndLeavesNoFile) {
   const Case cases[] = {
       {"a script that fails on its way", Args(bad, video), "",
        "riseeye: " + bad.string() + ":2: unknown command"},
+      {"no script there", Args(dir.path() / "none.txt", video), "",
+       "riseeye: cannot read the script " + (dir.path() / "none.txt").string() + ": no such file"},
+      {"a folder in the script's place", Args(dir.path(), video), "",
+       "riseeye: cannot read the script " + dir.path().string() + ": not a regular file"},
+      {"a recording cut off in a line", Args(cut, video), "",
+       "riseeye: " + cut.string() + ":5: "},
+      {"a recording of a screen beyond a clip's", Args(huge, video), "",
+       "riseeye: cannot render at 16000x16000"},
+      {"an output in a folder that is not there", Args(fine, dir.path() / "gone" / "out.mp4"), "",
+       "riseeye: cannot write the video to " + (dir.path() / "gone" / "out.mp4").string() +
+           ": the folder " + (dir.path() / "gone").string() + " does not exist"},
       {"a disk that runs out of room (no file may pass 512 bytes)", Args(fine, video),
        "trap '' XFSZ; ulimit -f 1;",
        "riseeye: cannot write the video to " + video.string() + ": cannot write the file"},
@@ -77,7 +99,26 @@ TEST_F(Render, ARenderThatCannotFinishSaysWhyOnceAndLeavesNoFile) {
     EXPECT_EQ(r.out.rfind(c.said, 0), 0u) << r.out;
     EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << "one line: " << r.out;
     EXPECT_FALSE(std::filesystem::exists(video));
-    EXPECT_EQ(OtherFiles("x"), 2) << "only the two scripts";
+    EXPECT_EQ(OtherFiles("x"), 4) << "only the four scripts";
+  }
+}
+
+// The video never replaces the script it is made from, named as it is or through a link:
+// a session recording may be the only copy of a person's play.
+TEST_F(Render, TheScriptItselfIsNeverTheVideo) {
+  const std::string text = "frames 3\n";
+  const auto script = dir.Write("seen.txt", text);
+  const auto link = dir.path() / "link.mp4";
+  std::filesystem::create_symlink(script, link);
+  for (const auto& output : {script, link}) {
+    SCOPED_TRACE(output.string());
+    const auto r = RunRender(Args(script, output));
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_EQ(r.out, "riseeye: cannot write the video to " + output.string() +
+                         ": it is the script being rendered\n");
+    std::ifstream in(script);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
   }
 }
 
