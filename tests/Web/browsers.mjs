@@ -45,7 +45,10 @@ export const kCannot = {
     keepsUp: 'WebKitGTK with software GL draws a few frames a second here while a video plays, too few for the app\'s clock to keep real time (it steps at most 0.1 s a frame), so the video runs ahead of it',
     popups: 'WebKit\'s driver cannot answer another site\'s requests, and the tab it opens would need the network',
     pages: 'the tests drive WebKit\'s one window of a session, one page at a time',
-    records: 'WebKitGTK\'s MediaRecorder here gives an empty file for any stream (a plain canvas\'s too), so no clip can be made',
+    // It offers MP4 only (H.264 and AAC, as Safari does) and has both encoders here (x264enc
+    // was tried too: the same); its GStreamer 1.22 pipeline drops the encoding branch after a
+    // flush at the start, and the raw pictures reach the H.264 parser (not-linked).
+    records: 'WebKitGTK 2.50\'s MediaRecorder on Debian\'s GStreamer 1.22 gives an empty file for any stream (a plain canvas\'s too), so no clip can be made',
   },
   firefox: {
     touchedSound: 'a call into Firefox over BiDi after its first touch with its sound running may never answer here (on two cores every time), so the touched sound checks cannot be driven',

@@ -1,7 +1,7 @@
 // The page's clip figures for the README: while the device transforms (its button pressed
 // every 1.5 s), the frames the page draws a second, the longest gap between two, and the main
-// thread's CPU time per frame, without a clip and while one records; then the clip's size a
-// second. Headless chromium as a phone. Not a test: it prints what it measured.
+// thread's CPU time per frame, without a clip, with the clip's copy of the picture alone (no
+// recorder) and while one records; then the clip's size a second. Headless chromium as a phone. Not a test: it prints what it measured.
 //   node tests/Web/recorder-figures.mjs [SITE]       (SITE: default build/web/site)
 import {centreOf, figureSite, frameAndPixels, frameWhen, itemOf, launch, openTransformingPage,
         serve} from './harness.mjs';
@@ -43,6 +43,28 @@ async function measure(what) {
 }
 
 await measure('no clip');
+// The copy alone: the app told that a clip records (so it draws its frames in two parts and
+// hands the picture over), the picture copied as the recorder copies it, and no recorder.
+await page.evaluate(() => {
+  const clips = window.riseeyeClips;
+  window.riseeyeFigures = {state: clips.state, frame: clips.frame};
+  const copy = document.createElement('canvas');
+  const source = Module.canvas;
+  const scale = Math.min(1, 960 / Math.max(source.width, source.height));
+  copy.width = Math.floor(source.width * scale / 2) * 2;
+  copy.height = Math.floor(source.height * scale / 2) * 2;
+  const context = copy.getContext('2d', {alpha: false});
+  let last = -Infinity;
+  clips.state = () => 2;
+  clips.frame = (from) => {
+    const now = performance.now();
+    if (now - last < 1000 / 30 - 2) return;
+    last = now;
+    context.drawImage(from, 0, 0, copy.width, copy.height);
+  };
+});
+await measure('the copy alone');
+await page.evaluate(() => Object.assign(window.riseeyeClips, window.riseeyeFigures));
 const snapshot = await frameAndPixels(page);
 await touch.tap(centreOf(itemOf(snapshot, '/Canvas/SettingsButton', 'image')));
 const sheet = await frameWhen(page, (s) => itemOf(s, '/RecordCanvas/Record', 'image'), 'the control');

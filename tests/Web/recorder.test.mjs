@@ -194,6 +194,27 @@ describe(`the page's clips (${engine})`, kSuiteTimeout, () => {
     }
   });
 
+  // The page's list of types, in the engine's own words: MP4 wherever the engine offers it
+  // (WebKit, every iPhone's engine, offers nothing else), and its recorder takes it.
+  // Runs where the files themselves cannot be checked, too.
+  test('a clip is recorded as MP4 wherever the engine offers it', kTestTimeout, async (t) => {
+    const {page, lines} = await openPage(browser);
+    try {
+      if (await state(page) === kStates.unavailable) return t.skip(kNoRecorder(engine));
+      await startAClip(page, await fingers(page));
+      const chosen = await page.evaluate(() => {
+        const clips = window.riseeyeClips;
+        const chosen = {type: clips.type, error: clips.error, mp4: MediaRecorder.isTypeSupported('video/mp4')};
+        clips.stop();
+        return chosen;
+      });
+      assert.equal(chosen.error, '', lines.join('\n'));
+      assert.match(chosen.type, chosen.mp4 ? /^video\/mp4/ : /^video\/webm;/, JSON.stringify(chosen));
+    } finally {
+      await page.close();
+    }
+  });
+
   // Where the engine records WebM (a MediaRecorder's WebM has no duration of its own): the
   // clip's length is written into it, so that a video element knows it.
   test('a WebM clip has its length written into it', recorder, async (t) => {
