@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "App/Options.h"
 #include "App/RenderCommand.h"
@@ -117,6 +118,10 @@ std::unique_ptr<eng::SdlPlatform> OpenWindow(riseeye::Options& options) {
   std::string error;
   if (window->Open(size, &error)) {
     riseeye::UseWindowDefaults(options);
+    // A clip's video is made by this same program's `render`, in a process of its own.
+    std::error_code noProgram;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", noProgram);
+    if (!noProgram) window->clips().SetRenderProgram(self);
     return window;
   }
   std::cerr << "riseeye: " << error << "; running headless instead\n";

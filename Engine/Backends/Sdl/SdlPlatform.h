@@ -51,6 +51,7 @@ class SdlPlatform : public Platform {
   void StartClip(double limitSeconds) override { clips_.RequestStart(limitSeconds); }
   void StopClip() override { clips_.RequestStop(); }
   const SessionClips& clips() const { return clips_; }
+  SessionClips& clips() { return clips_; }
 
   // Draws `list` and writes what it drew as a PNG, without showing it (the next frame is
   // drawn afresh anyway).

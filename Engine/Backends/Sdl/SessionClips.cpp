@@ -1,11 +1,14 @@
 #include "Engine/Backends/Sdl/SessionClips.h"
 
+#include <csignal>
 #include <ctime>
 #include <system_error>
 
+#include "Engine/Backends/System/ChildProcess.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Session/AppSession.h"
 #include "Engine/Storage/DataFolder.h"
+#include "Engine/Storage/RegularFile.h"
 
 namespace eng {
 namespace {
@@ -46,10 +49,33 @@ bool CopyDataFolder(const fs::path& to, std::string* error) {
   return !ec;
 }
 
+// What a render said last (its error), without the program's name before it.
+std::string LastLine(const fs::path& output) {
+  std::string bytes, error;
+  if (!ReadRegularFile(output, 64 * 1024, &bytes, &error)) return "";
+  while (!bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r')) bytes.pop_back();
+  std::string line = bytes.substr(bytes.find_last_of("\r\n") + 1);
+  const std::string own = "riseeye: ";
+  if (line.rfind(own, 0) == 0) line.erase(0, own.size());
+  return line;
+}
+
 }  // namespace
 
 SessionClips::SessionClips() = default;
-SessionClips::~SessionClips() = default;
+
+SessionClips::~SessionClips() {
+  CollectRenders(false);
+  for (Render& render : renders_) {
+    kill(render.pid, SIGKILL);
+    ChildEnd end;
+    ReapChild(render.pid, true, &end);
+    Ended(render, false,
+          "the window closed first; `riseeye render " + DisplayPath(render.session) + " " +
+              DisplayPath(render.video) + " --data-dir COPY`, with COPY a copy of " +
+              DisplayPath(fs::path(render.session).replace_extension()) + ", makes it");
+  }
+}
 
 ClipState SessionClips::state() const {
   if (recorder_ || startAsked_) return ClipState::Recording;
@@ -77,6 +103,7 @@ void SessionClips::Pump(AppSession& session, double now) {
     std::string error;
     if (!Begin(session, now, &error)) Log::Warning("the clip could not be recorded: " + error);
   }
+  CollectRenders(false);
   if (!recorder_) return;
   if (stopAsked_ || (limit_ > 0 && now - startedAt_ >= limit_)) End(session);
 }
@@ -131,8 +158,84 @@ void SessionClips::End(AppSession& session) {
     Log::Info("the clip is kept as a session: " + DisplayPath(session_) +
               " (its first line says how to play it; the settings it started from are in " +
               DisplayPath(data) + ")");
+    StartRender(session);
   }
   file_.reset();
 }
+
+void SessionClips::StartRender(const AppSession& session) {
+  if (renderProgram_.empty()) return;
+  Render render;
+  render.session = session_;
+  render.video = fs::path(session_).replace_extension(".mp4");
+  const auto fail = [&](const std::string& why) {
+    Log::Warning("the clip's video could not be made: " + why);
+  };
+  // A render keeps what the session changes in the folder it plays against: a copy of it,
+  // so that the session plays from the same settings however often it is made again.
+  render.scratch = std::make_unique<ScratchFolder>("riseeye-clip");
+  if (render.scratch->path().empty()) return fail(render.scratch->error());
+  const fs::path data = render.scratch->path() / "data";
+  std::error_code ec;
+  fs::copy(fs::path(session_).replace_extension(), data, fs::copy_options::recursive, ec);
+  if (ec) return fail("cannot copy the settings it starts from: " + ec.message());
+  const SessionOptions& options = session.options();
+  ChildStart start;
+  start.argv = {renderProgram_.string(),
+                "render",
+                render.session.string(),
+                render.video.string(),
+                "--data-dir",
+                data.string(),
+                "--seed",
+                std::to_string(options.seed)};
+  if (!options.resources.empty()) {
+    start.argv.insert(start.argv.end(), {"--resources", options.resources.string()});
+  }
+  if (!options.scene.empty())
+    start.argv.insert(start.argv.end(), {"--scene", options.scene.string()});
+  start.output = render.scratch->path() / "render.txt";
+  start.ownGroup = true;
+  std::string why;
+  render.pid = StartChild(start, &why);
+  if (render.pid == 0) return fail(why);
+  Log::Info("the clip's video is being made, the window going on meanwhile: " +
+            DisplayPath(render.video) + " once it is written");
+  renders_.push_back(std::move(render));
+}
+
+void SessionClips::CollectRenders(bool block) {
+  std::erase_if(renders_, [&](Render& render) {
+    ChildEnd end;
+    if (!ReapChild(render.pid, block, &end)) return false;
+    std::string why = LastLine(render.scratch->path() / "render.txt");
+    if (why.empty()) {
+      why = end.exited ? "the render ended with status " + std::to_string(end.status)
+                       : "the render was ended by signal " + std::to_string(end.signal);
+    }
+    Ended(render, end.ok(), why);
+    return true;
+  });
+}
+
+void SessionClips::Ended(Render& render, bool ok, const std::string& why) {
+  std::error_code ec;
+  if (ok && fs::is_regular_file(render.video, ec)) {
+    Log::Info("the clip's video is written: " + DisplayPath(render.video));
+  } else {
+    // A render cut off leaves its temporary file ("NAME.tmp.PID.N"); nothing of a video that
+    // is not whole stays. Only the render's own: the window may be writing a session beside it.
+    const std::string own =
+        render.video.filename().string() + ".tmp." + std::to_string(render.pid) + ".";
+    for (const fs::directory_entry& entry :
+         fs::directory_iterator(render.video.parent_path(), ec)) {
+      if (entry.path().filename().string().rfind(own, 0) == 0) fs::remove(entry.path(), ec);
+    }
+    Log::Warning("the clip's video " + DisplayPath(render.video) + " could not be made: " + why);
+  }
+  render.scratch.reset();
+}
+
+void SessionClips::WaitForRenders() { CollectRenders(true); }
 
 }  // namespace eng

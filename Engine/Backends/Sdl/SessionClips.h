@@ -15,16 +15,27 @@
 // otherwise (--record), the window's trace must stay the headless one, so there is no clip
 // to make (Unavailable).
 //
+// The clip's video: once the session is written, `riseeye render` (the program named by
+// SetRenderProgram, run as a process of its own from its argument list, so the window never
+// waits for the encoder) plays it against a copy of the folder it started from and writes
+// `clip-STAMP.mp4` beside it, whole or not at all. One line says where the video will be, one
+// when it is there or why it is not. A render still running when the clips go (the window
+// closes) is ended, and a line says how to make that video from the session.
+//
 // Requests come from inside the scene's frame (the record control's tap); they are carried
 // out by Pump, before the next frame begins, since a restart must not pull the scene away
 // from under the behaviour that asked for it.
+#include <sys/types.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Engine/Core/Platform.h"
 #include "Engine/Session/InputRecorder.h"
 #include "Engine/Storage/OutputFile.h"
+#include "Engine/Storage/ScratchFolder.h"
 
 namespace eng {
 
@@ -46,9 +57,26 @@ class SessionClips {
   // The session recording of the last clip, once written; empty before.
   const std::filesystem::path& lastSession() const { return lastSession_; }
 
+  // The program whose `render` makes each clip's video (the app's own binary); empty: clips
+  // are kept as sessions only.
+  void SetRenderProgram(std::filesystem::path program) { renderProgram_ = std::move(program); }
+  // Videos being made now.
+  int rendering() const { return static_cast<int>(renders_.size()); }
+  // Waits for every video being made; for whoever has nothing else to do meanwhile.
+  void WaitForRenders();
+
  private:
+  struct Render {
+    pid_t pid = 0;
+    std::filesystem::path session, video;
+    std::unique_ptr<ScratchFolder> scratch;  // the data folder it plays against, its output
+  };
+
   bool Begin(AppSession& session, double now, std::string* error);
   void End(AppSession& session);
+  void StartRender(const AppSession& session);
+  void CollectRenders(bool block);
+  void Ended(Render& render, bool ok, const std::string& why);
 
   std::unique_ptr<OutputFile> file_;
   std::unique_ptr<InputRecorder> recorder_;
@@ -57,6 +85,8 @@ class SessionClips {
   bool available_ = false;
   bool startAsked_ = false, stopAsked_ = false;
   double limit_ = 0, startedAt_ = 0, now_ = 0;
+  std::filesystem::path renderProgram_;
+  std::vector<Render> renders_;
 };
 
 }  // namespace eng

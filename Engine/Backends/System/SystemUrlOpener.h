@@ -8,7 +8,7 @@
 // its own options. The opener runs on its own; finished ones are collected on the next
 // Open() and on destruction, and one still running when the app ends is left to the
 // system.
-// Dependencies: posix_spawnp, waitpid.
+// Dependencies: ChildProcess (posix_spawnp, waitpid).
 #include <string>
 #include <sys/types.h>
 #include <vector>

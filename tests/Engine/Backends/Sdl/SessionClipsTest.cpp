@@ -6,22 +6,28 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Engine/Backends/Headless/HeadlessSession.h"
 #include "Engine/Backends/Sdl/SdlPlatform.h"
 #include "Engine/Core/GameObject.h"
+#include "Engine/Core/Log.h"
 #include "Engine/Core/Scene.h"
 #include "Engine/Input/EventSystem.h"
 #include "Engine/Session/AppSession.h"
 #include "Engine/Session/ScriptRunner.h"
 #include "Engine/Session/TraceWriter.h"
+#include "Engine/Storage/DataFolder.h"
 #include "Engine/UI/RectTransform.h"
 #include "tests/Engine/Backends/Sdl/OffscreenSession.h"
+#include "tests/Support/DecodedVideo.h"
 #include "tests/Support/TempDir.h"
 
 namespace eng {
@@ -79,6 +85,33 @@ class SessionClipsTest : public ::testing::Test {
       SDL_PushEvent(&e);
       Frames(1);
     }
+  }
+
+  // A clip of the device opening: recorded, stopped, and the session shut down once its
+  // video is no longer being made (the window's frames going on meanwhile). How many frames
+  // the window ran while the video was made comes back.
+  int RecordAClip(const fs::path& data) {
+    std::string error;
+    EXPECT_TRUE(session.Start(test::DefaultSceneOptions(data), platform, &error)) << error;
+    Frames(3);
+    ScriptRunner runner(session);
+    EXPECT_TRUE(runner.RunLine("toggle /Canvas/SettingsButton on", &error)) << error;
+    Frames(5);
+    Click("/RecordCanvas/Record");
+    Frames(10);
+    Click("/Canvas/OpenDevice");
+    Frames(30);
+    Click("/RecordCanvas/Record");
+    Frames(1);  // the frame that carries the stop out
+    int frames = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    while (platform.clips().rendering() > 0 && std::chrono::steady_clock::now() < until) {
+      Frames(1);
+      ++frames;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    session.Shutdown();
+    return frames;
   }
 
   test::TempDir dir;
@@ -149,6 +182,64 @@ TEST_F(SessionClipsTest, AClipIsKeptAsASessionThatReplaysFromTheRestartToTheWind
   for (size_t i = 0; i < std::min(window.size(), replay.size()); ++i)
     ASSERT_EQ(window[i], replay[i]) << "line " << i + 1;
   EXPECT_EQ(window.size(), replay.size());
+}
+
+// The stopped clip's video is made by the app's own `riseeye render` in a process of its own:
+// the window's frames go on while it is made, one line says where it will be and one that it
+// is written, and it shows the session at the window's screen and rate.
+TEST_F(SessionClipsTest, AStoppedClipsVideoIsMadeWhileTheWindowGoesOn) {
+  platform.clips().SetRenderProgram(RISEEYE_BINARY_DIR "/App/riseeye");
+  LogCapture log;
+  const int framesMeanwhile = RecordAClip(dir.path() / "data");
+  const fs::path kept = platform.clips().lastSession();
+  ASSERT_FALSE(kept.empty());
+  const fs::path video = fs::path(kept).replace_extension(".mp4");
+  EXPECT_EQ(log.Count("the clip's video is being made, the window going on meanwhile: " +
+                      DisplayPath(video) + " once it is written"),
+            1);
+  EXPECT_EQ(log.Count("the clip's video is written: " + DisplayPath(video)), 1);
+  EXPECT_EQ(log.Count(LogLevel::Warning), 0);
+  EXPECT_GT(framesMeanwhile, 1) << "the window waited for the video";
+  const test::DecodedVideo decoded = test::DecodeVideo(video.string());
+  ASSERT_TRUE(decoded.opened);
+  EXPECT_EQ(decoded.width, kClipWidth);
+  EXPECT_EQ(decoded.height, kClipHeight);
+  EXPECT_DOUBLE_EQ(decoded.fps, 60);
+  // Nothing else is left beside the session, its folder and its video.
+  int names = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(kept.parent_path())) ++names;
+  EXPECT_EQ(names, 3);
+}
+
+// A video that cannot be written (here a folder holds its name) is said once, with the
+// render's own reason, and leaves nothing of itself; the session stays.
+TEST_F(SessionClipsTest, AClipsVideoThatCannotBeWrittenIsSaidOnceAndLeavesNothing) {
+  platform.clips().SetRenderProgram(RISEEYE_BINARY_DIR "/App/riseeye");
+  const fs::path data = dir.path() / "data";
+  // Every name the clip may take in the next few seconds.
+  const std::time_t now = std::time(nullptr);
+  for (int s = 0; s < 6; ++s) {
+    const std::time_t at = now + s;
+    std::tm local{};
+    localtime_r(&at, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "clip-%Y%m%d-%H%M%S.mp4", &local);
+    fs::create_directories(data / "clips" / stamp);
+  }
+  LogCapture log;
+  RecordAClip(data);
+  const fs::path kept = platform.clips().lastSession();
+  ASSERT_FALSE(kept.empty());
+  const fs::path video = fs::path(kept).replace_extension(".mp4");
+  ASSERT_EQ(log.Count(LogLevel::Warning), 1);
+  EXPECT_EQ(log.Count("the clip's video " + DisplayPath(video) + " could not be made: "
+                      "cannot write the video to " + video.string() +
+                      ": not a regular file (a folder)"),
+            1);
+  EXPECT_TRUE(fs::is_directory(video)) << "left as it was";
+  EXPECT_TRUE(fs::is_regular_file(kept));
+  for (const auto& e : fs::directory_iterator(kept.parent_path()))
+    EXPECT_EQ(e.path().string().find(".tmp."), std::string::npos) << e.path();
 }
 
 }  // namespace
