@@ -64,7 +64,9 @@ std::string LastLine(const fs::path& output) {
 
 SessionClips::SessionClips() = default;
 
-SessionClips::~SessionClips() {
+SessionClips::~SessionClips() { EndRenders(); }
+
+void SessionClips::EndRenders() {
   CollectRenders(false);
   for (Render& render : renders_) {
     kill(render.pid, SIGKILL);
@@ -75,6 +77,7 @@ SessionClips::~SessionClips() {
               DisplayPath(render.video) + " --data-dir COPY`, with COPY a copy of " +
               DisplayPath(fs::path(render.session).replace_extension()) + ", makes it");
   }
+  renders_.clear();
 }
 
 ClipState SessionClips::state() const {

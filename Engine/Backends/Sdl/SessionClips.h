@@ -64,6 +64,9 @@ class SessionClips {
   int rendering() const { return static_cast<int>(renders_.size()); }
   // Waits for every video being made; for whoever has nothing else to do meanwhile.
   void WaitForRenders();
+  // Ends every video still being made, each said with how to make it from its session (as the
+  // clips go, when the window closes).
+  void EndRenders();
 
  private:
   struct Render {

@@ -242,5 +242,41 @@ TEST_F(SessionClipsTest, AClipsVideoThatCannotBeWrittenIsSaidOnceAndLeavesNothin
     EXPECT_EQ(e.path().string().find(".tmp."), std::string::npos) << e.path();
 }
 
+// A video still being made when the window closes is ended: one line says how to make it from
+// the session, and nothing of it is left.
+TEST_F(SessionClipsTest, AVideoStillBeingMadeWhenTheWindowClosesIsEndedAndSaidOnce) {
+  platform.clips().SetRenderProgram(RISEEYE_BINARY_DIR "/App/riseeye");
+  std::string error;
+  ASSERT_TRUE(session.Start(test::DefaultSceneOptions(dir.path() / "data"), platform, &error))
+      << error;
+  Frames(3);
+  ScriptRunner runner(session);
+  ASSERT_TRUE(runner.RunLine("toggle /Canvas/SettingsButton on", &error)) << error;
+  Frames(5);
+  Click("/RecordCanvas/Record");
+  Frames(20);
+  Click("/RecordCanvas/Record");
+  Frames(1);
+  // The render's own start takes far longer than this.
+  ASSERT_EQ(platform.clips().rendering(), 1);
+  LogCapture log;
+  platform.clips().EndRenders();
+  EXPECT_EQ(platform.clips().rendering(), 0);
+  const fs::path kept = platform.clips().lastSession();
+  const fs::path video = fs::path(kept).replace_extension(".mp4");
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_EQ(log.lines[0].level, LogLevel::Warning);
+  EXPECT_EQ(log.lines[0].message.rfind("the clip's video " + DisplayPath(video) +
+                                           " could not be made: the window closed first; "
+                                           "`riseeye render " + DisplayPath(kept),
+                                       0),
+            0u)
+      << log.lines[0].message;
+  EXPECT_FALSE(fs::exists(video));
+  for (const auto& e : fs::directory_iterator(kept.parent_path()))
+    EXPECT_EQ(e.path().string().find(".tmp."), std::string::npos) << e.path();
+  session.Shutdown();
+}
+
 }  // namespace
 }  // namespace eng
