@@ -43,12 +43,13 @@ async function until(page, check, what, timeout = 150000, argument = undefined) 
 }
 
 // Waits until the page is served by an active worker (Firefox takes about half a minute here
-// to keep the build's 570 files in its cache; chromium a few seconds). The registration is
+// to keep the build's 570 files in its cache, and more than two and a half minutes with every
+// file's tests at once on a loaded machine; chromium a few seconds). The registration is
 // asked each time: Firefox leaves the page's copy of its controller at 'activating' until then.
 async function controlled(page) {
   await page.waitForFunction(() => navigator.serviceWorker.getRegistration().then(
       (r) => !!navigator.serviceWorker.controller && r?.active?.state === 'activated'),
-                             null, {timeout: 150000});
+                             null, {timeout: 240000});
 }
 
 // In the page: what the worker keeps (its caches by their last word, the build's record,

@@ -341,12 +341,18 @@ describe(`videos in the page (${engine})`, kSuiteTimeout, () => {
     const times = () => page.evaluate(() => ({app: window.riseeyeVideo.appTime,
                                               element: window.riseeyeVideo.element().currentTime,
                                               corrections: window.riseeyeVideo.corrections}));
-    // Put the element a second ahead of the app's clock: it is sought back.
+    // Put the element a second ahead of the app's clock: it is sought back. A seek that
+    // takes long (Firefox's took 0.2 s under load) leaves the element behind by that much,
+    // and the next correction, a second later at the most, brings it within 0.2 s: a few
+    // corrections in all, never one a frame.
     await page.evaluate(() => { const e = window.riseeyeVideo.element(); e.currentTime += 1; });
-    await page.waitForFunction(() => window.riseeyeVideo.corrections === 1, null, {timeout: 10000});
-    await page.waitForFunction(() => !window.riseeyeVideo.element().seeking, null, {timeout: 10000});
+    await page.waitForFunction(() => window.riseeyeVideo.corrections >= 1, null, {timeout: 10000});
+    await page.waitForFunction(() => {
+      const e = window.riseeyeVideo.element();
+      return !e.seeking && Math.abs(e.currentTime - window.riseeyeVideo.appTime) < 0.2;
+    }, null, {timeout: 10000});
     const followed = await times();
-    assert.ok(Math.abs(followed.element - followed.app) < 0.2, JSON.stringify(followed));
+    assert.ok(followed.corrections <= 4, JSON.stringify(followed));
 
     // Hidden: paused in the handler itself; back: it plays on from where it held.
     const paused = await page.evaluate(() => {
@@ -409,6 +415,10 @@ describe(`videos in the page (${engine})`, kSuiteTimeout, () => {
       const presses = () => lines.filter((l) => l.endsWith('[info] short')).length;
       const before = presses();
       await touch.tap(centreOf(itemOf(snapshot, '/World/Device/Img/Button')));
+      // (WebKit under load draws a few frames a second: the press may take a while.)
+      for (const end = Date.now() + 5000; presses() === before && Date.now() < end;) {
+        await page.waitForTimeout(50);
+      }
       await page.waitForTimeout(400);
       assert.equal(presses(), before + 1, lines.join('\n'));
       assert.equal(lines.filter((l) => l.includes('Kaelo.webm: damaged')).length, 1);
