@@ -13,7 +13,7 @@ namespace contentgen {
 
 // Bump when a change to the drawing, synthesis or encoding code changes what a recipe makes:
 // every resource is then made again.
-inline constexpr const char* kGeneratorVersion = "contentgen 2";
+inline constexpr const char* kGeneratorVersion = "contentgen 3";
 // What decides the page's copies of sounds and videos (part of their recipe hashes).
 inline constexpr const char* kWebFormats = "mp3 40 kb/s; h264 main crf 27, aac 64 kb/s";
 inline constexpr const char* kIndexFile = "index.json";

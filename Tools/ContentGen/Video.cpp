@@ -235,8 +235,10 @@ std::string EncodeTrack(Encoder& e, const std::vector<float>& samples, size_t& f
 const ClipFormat& ClipFormat::Webm() {
   // Negative cpu-used: a fixed speed. A positive value in real-time mode lets VP8 pick its
   // speed from how long frames take to encode, so a busy machine would write different bytes.
-  static const ClipFormat format{"webm", "WebM", "libvpx", "VP8", 400000,
-                                 {{"deadline", "realtime"}, {"cpu-used", "-8"},
+  // Constrained quality (crf under a 1.5 Mb/s cap): the fastest speed at a plain bit rate of
+  // 400 kb/s broke the generated patterns into blocks a phone's screen shows plainly.
+  static const ClipFormat format{"webm", "WebM", "libvpx", "VP8", 1500000,
+                                 {{"deadline", "realtime"}, {"cpu-used", "-8"}, {"crf", "10"},
                                   {"lag-in-frames", "0"}, {"auto-alt-ref", "0"}},
                                  "libopus", "Opus", 48000, {}};
   return format;

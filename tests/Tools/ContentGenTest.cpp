@@ -18,7 +18,9 @@
 #include "ContentIndexCheck.h"
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
 }
 
 namespace {
@@ -419,6 +421,80 @@ TEST_F(Generator, SpritesCarryTheirPlacementIntoTheIndex) {
 }
 
 // Where espeak-ng or the TrueType font is missing, the build still makes every resource.
+// Every picture of a video file as RGB bytes, in order; empty when it cannot be read.
+std::vector<std::vector<uint8_t>> DecodePictures(const fs::path& file, int w, int h) {
+  std::vector<std::vector<uint8_t>> pictures;
+  AVFormatContext* format = nullptr;
+  if (avformat_open_input(&format, file.c_str(), nullptr, nullptr) < 0) return pictures;
+  AVCodecContext* codec = nullptr;
+  SwsContext* sws = nullptr;
+  AVPacket* packet = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  const int stream = avformat_find_stream_info(format, nullptr) >= 0
+                         ? av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0)
+                         : -1;
+  const AVCodec* decoder =
+      stream >= 0 ? avcodec_find_decoder(format->streams[stream]->codecpar->codec_id) : nullptr;
+  if (decoder && (codec = avcodec_alloc_context3(decoder)) &&
+      avcodec_parameters_to_context(codec, format->streams[stream]->codecpar) >= 0 &&
+      avcodec_open2(codec, decoder, nullptr) >= 0) {
+    auto take = [&] {
+      while (avcodec_receive_frame(codec, frame) >= 0) {
+        sws = sws_getCachedContext(sws, frame->width, frame->height,
+                                   static_cast<AVPixelFormat>(frame->format), w, h, AV_PIX_FMT_RGB24,
+                                   SWS_BILINEAR, nullptr, nullptr, nullptr);
+        std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
+        uint8_t* planes[1] = {rgb.data()};
+        const int strides[1] = {w * 3};
+        if (sws) sws_scale(sws, frame->data, frame->linesize, 0, frame->height, planes, strides);
+        pictures.push_back(std::move(rgb));
+      }
+    };
+    while (av_read_frame(format, packet) >= 0) {
+      if (packet->stream_index == stream && avcodec_send_packet(codec, packet) >= 0) take();
+      av_packet_unref(packet);
+    }
+    avcodec_send_packet(codec, nullptr);
+    take();
+  }
+  sws_freeContext(sws);
+  av_frame_free(&frame);
+  av_packet_free(&packet);
+  avcodec_free_context(&codec);
+  avformat_close_input(&format);
+  return pictures;
+}
+
+// Of the brightness alone: the colours are kept at half the resolution in every such file,
+// which costs sharp coloured edges the same whatever the encoder does.
+double LumaPsnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  double sum = 0;
+  const size_t n = std::min(a.size(), b.size()) / 3;
+  for (size_t i = 0; i < n; ++i) {
+    const double ya = 0.299 * a[3 * i] + 0.587 * a[3 * i + 1] + 0.114 * a[3 * i + 2];
+    const double yb = 0.299 * b[3 * i] + 0.587 * b[3 * i + 1] + 0.114 * b[3 * i + 2];
+    sum += (ya - yb) * (ya - yb);
+  }
+  const double mse = sum / static_cast<double>(std::max<size_t>(n, 1));
+  return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+// The desktop's videos stay sharp on a phone's screen: every picture of a generated WebM is
+// close to the same picture of the page's copy (H.264 at constant quality, the sharper of the
+// two): 45 dB of brightness at worst, where the fastest real-time VP8 at a plain 400 kb/s,
+// which broke the moving patterns into blocks, came to 37.
+TEST_F(Generator, TheDesktopsVideosAreAsSharpAsThePagesCopies) {
+  const fs::path out = dir_ / "out";
+  ASSERT_EQ(Generate(out, nullptr, {"Video/marid"}), 0) << errors_.str();
+  const auto webm = DecodePictures(out / "Video/marid.webm", 360, 640);
+  const auto mp4 = DecodePictures(out / "Video/marid.mp4", 360, 640);
+  ASSERT_GT(webm.size(), 30u);
+  ASSERT_EQ(webm.size(), mp4.size());
+  double worst = 99;
+  for (size_t i = 0; i < webm.size(); ++i) worst = std::min(worst, LumaPsnr(webm[i], mp4[i]));
+  EXPECT_GT(worst, 41) << "dB of brightness at worst against the page's copy";
+}
+
 TEST(ContentFallbacks, NoSpeechProgramGivesASoundOfTheSameRoleAndNoFontStillDrawsLabels) {
   const contentgen::Speech none = contentgen::Speech::Unavailable();
   const contentgen::AudioContext context{&none, fs::temp_directory_path().string()};
