@@ -108,7 +108,9 @@ void AppSession::AttachRecorder(InputRecorder* recorder) {
 }
 
 void AppSession::SetMediaWaits() {
-  if (platform_) CurrentAudioDevice().SetPlaysWaitForDecodes(script_ || recorder_);
+  if (!platform_) return;
+  CurrentAudioDevice().SetPlaysWaitForDecodes(script_ || recorder_);
+  CurrentVideoDevice().SetFramesWaitForDecodes(script_ || recorder_);
 }
 
 ScreenInfo AppSession::screen() const { return platform_ ? platform_->screen() : ScreenInfo{}; }

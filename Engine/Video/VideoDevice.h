@@ -31,6 +31,11 @@ class VideoDevice {
   // The app went to the background (true) or came back (false): pictures and their sound
   // hold where they are meanwhile.
   virtual void SetSuspended(bool suspended) {}
+  // While a script plays or a person's play is recorded (true), the frames wait for the
+  // decoder where the headless frames say: a preparation asked once its player's frames have
+  // passed is done on that frame, and a picture is the one due by the player's time. A
+  // person's frames never wait (false).
+  virtual void SetFramesWaitForDecodes(bool wait) {}
 
   // The picture for the player's current time (VideoPlayer::time()), for the renderer of a
   // Video draw item: false when there is none to show (not prepared, damaged, the null

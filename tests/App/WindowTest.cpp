@@ -169,28 +169,51 @@ TEST_F(WindowApp, AScriptedRunShowsTheCardsTheLensTheFigureAndTheSubtitle) {
   EXPECT_LT(whiteIn(before), 20);
 }
 
+// Event for event, videos and restarts included: a script's frames in the window wait for the
+// video decoder where the headless frames say a clip is prepared.
 TEST_F(WindowApp, TheWindowsTraceOfAScriptIsTheHeadlessTrace) {
   const auto shots = dir.path() / "shots";
   std::filesystem::create_directories(shots);
-  const auto script = dir.Write("run.txt", Script(shots));
-  const auto windowTrace = dir.path() / "window.jsonl";
-  const auto headlessTrace = dir.path() / "headless.jsonl";
-  const std::string run = "--script '" + script.string() + "' " + Common();
-  const Result window = RunApp(run + " --trace '" + windowTrace.string() + "'");
-  ASSERT_EQ(window.status, 0) << window.out;
-  if (window.out.find("running headless instead") != std::string::npos) {
-    GTEST_SKIP() << "no GL ES 2 context here: " << window.out;
+  const struct {
+    const char* what;
+    std::filesystem::path script;
+  } cases[] = {
+      {"the device, the voice, the ring, the figure and the wall",
+       dir.Write("run.txt", Script(shots))},
+      {"the demo's media part: voice lines, a video skipped, the music panel",
+       std::filesystem::path(RISEEYE_SOURCE_DIR) / "Assets/Scenes/demo/Media.txt"},
+      {"a video, a restart, the video again",
+       dir.Write("restart.txt",
+                 "call /Managers/VideoManager VideoManager.PlayVideo2 Kaelo\n"
+                 "wait 0.5\n"
+                 "click /VideoCanvas/Screen/Skip\n"
+                 "restart\n"
+                 "call /Managers/VideoManager VideoManager.PlayVideo2 Kaelo\n"
+                 "wait 1\n"
+                 "click /VideoCanvas/Screen/Skip\n"
+                 "wait 0.5\n")},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = std::to_string(++n);
+    const auto windowTrace = dir.path() / (name + "-window.jsonl");
+    const auto headlessTrace = dir.path() / (name + "-headless.jsonl");
+    const std::string data = " --resources " RISEEYE_RESOURCE_DIR " --data-dir '" +
+                             (dir.path() / (name + "-data")).string();
+    const std::string run = "--script '" + c.script.string() + "' --screen 720x1280" + data;
+    const Result window = RunApp(run + "-window' --trace '" + windowTrace.string() + "'");
+    ASSERT_EQ(window.status, 0) << window.out;
+    if (window.out.find("running headless instead") != std::string::npos) {
+      GTEST_SKIP() << "no GL ES 2 context here: " << window.out;
+    }
+    const Result headless =
+        RunApp("--headless " + run + "-headless' --trace '" + headlessTrace.string() + "'");
+    ASSERT_EQ(headless.status, 0) << headless.out;
+    const std::string a = ReadText(windowTrace), b = ReadText(headlessTrace);
+    EXPECT_GT(std::count(a.begin(), a.end(), '\n'), 40);
+    EXPECT_TRUE(a == b) << "the window's trace differs from the headless one";
   }
-  // A data folder of its own, as the window's run had.
-  const std::string headlessRun = "--headless --script '" + script.string() +
-                                  "' --screen 720x1280 --resources " RISEEYE_RESOURCE_DIR
-                                  " --data-dir '" +
-                                  (dir.path() / "data2").string() + "'";
-  const Result headless = RunApp(headlessRun + " --trace '" + headlessTrace.string() + "'");
-  ASSERT_EQ(headless.status, 0) << headless.out;
-  const std::string a = ReadText(windowTrace), b = ReadText(headlessTrace);
-  EXPECT_GT(std::count(a.begin(), a.end(), '\n'), 150);
-  EXPECT_TRUE(a == b) << "the window's trace differs from the headless one";
 }
 
 // ALSA with a card that is not there prints its own lines as it fails, as on a machine with

@@ -27,9 +27,10 @@ class SuspendLog : public AudioDevice, public VideoDevice {
   void SetSuspended(bool suspended) override { states.push_back(suspended); }
   void PrepareClip(const AudioClip& clip) override { prepared.push_back(clip.name); }
   void SetPlaysWaitForDecodes(bool wait) override { waits.push_back(wait); }
+  void SetFramesWaitForDecodes(bool wait) override { pictureWaits.push_back(wait); }
   std::vector<bool> states;
   std::vector<std::string> prepared;
-  std::vector<bool> waits;
+  std::vector<bool> waits, pictureWaits;
 };
 
 // Minimises itself at the third step and comes back at the sixth, as a window
@@ -126,6 +127,8 @@ TEST_F(Session, EveryClipIsDecodedAsItLoadsAndOnlyAScriptsFramesWaitForIt) {
   EXPECT_EQ(platform.audioLog.waits, (std::vector<bool>{false, true}));
   session.AttachScript(nullptr);
   EXPECT_EQ(platform.audioLog.waits, (std::vector<bool>{false, true, false}));
+  EXPECT_EQ(platform.videoLog.pictureWaits, (std::vector<bool>{false, true, false}))
+      << "a script's frames wait for the video decoder too";
 }
 
 // The app's request to close is the session's to take, once a step, on every platform: it

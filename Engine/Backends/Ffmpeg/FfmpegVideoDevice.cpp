@@ -175,7 +175,7 @@ bool FfmpegVideoDevice::PrepareDone(const VideoPlayer& player) {
   std::unique_lock lock(worker_->mutex);
   std::shared_ptr<Stream> s = worker_->Find(player);
   if (!s) return true;
-  if (waitForDecoding_)
+  if (Waits())
     worker_->worked.wait_for(lock, kLongestWait, [&] { return s->opened || s->failed; });
   ReportIfFailed(*s, player);
   return s->opened || s->failed;
@@ -239,7 +239,7 @@ bool FfmpegVideoDevice::CurrentFrame(const VideoPlayer& player, VideoFrameView* 
       }
       // A picture past now in hand means the one due is known.
       const bool known = s->failed || (s->ended && !s->seekPending) || !s->ahead.empty();
-      if (!waitForDecoding_ || known) break;
+      if (!Waits() || known) break;
       if (room) worker_->wake.notify_all();
       if (worker_->worked.wait_until(lock, deadline) == std::cv_status::timeout) break;
     }

@@ -40,6 +40,7 @@ class FfmpegVideoDevice : public VideoDevice {
   void Close(const VideoPlayer& player) override;
   bool CurrentFrame(const VideoPlayer& player, VideoFrameView* out) override;
   bool Broken(const VideoPlayer& player) override;
+  void SetFramesWaitForDecodes(bool wait) override { framesWait_ = wait; }
 
   // Pictures decoded so far, over all players (for the benchmark's cost per picture).
   long DecodedFrames() const;
@@ -52,7 +53,10 @@ class FfmpegVideoDevice : public VideoDevice {
  private:
   struct Worker;
   std::unique_ptr<Worker> worker_;
+  bool Waits() const { return waitForDecoding_ || framesWait_; }
+
   bool waitForDecoding_ = false;
+  bool framesWait_ = false;  // a script's or a recording's frames
 };
 
 }  // namespace eng
