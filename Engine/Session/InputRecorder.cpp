@@ -59,6 +59,10 @@ bool InputRecorder::TakesAFrame(const PlatformEvent& event) {
 
 void InputRecorder::BeginFrame() {
   if (inFrame_ && !frameTaken_) ++owedFrames_;
+  // The first line reaches the disk as the first frame begins: the file then shows that the
+  // run is under way (and what it will replay at) while the rest is still held.
+  if (!begun_) out_.flush();
+  begun_ = true;
   inFrame_ = true;
   frameTaken_ = false;
 }

@@ -41,6 +41,7 @@ class InputRecorder {
   std::ostream& out_;
   int64_t owedFrames_ = 0;   // frames run since the last input's own frame
   bool inFrame_ = false;     // a frame has begun
+  bool begun_ = false;       // the first frame has begun
   bool frameTaken_ = false;  // this frame belongs to an input command
 };
 

@@ -276,16 +276,19 @@ TEST_F(WindowApp, AScriptPlaysInRealTimeInAWindowWithoutVsync) {
 }
 
 // A recording ended by SIGTERM or SIGINT is written as closing the window would write it: its
-// first line and the frames it recorded.
+// first line and the frames it recorded. The signal comes once the recording's first line is
+// on the disk, which it is when the first frame begins (a loaded machine may take seconds to
+// open the window and load the scene before that).
 TEST_F(WindowApp, ARecordingEndedByASignalIsWritten) {
   for (const std::string signal : {"TERM", "INT"}) {
     SCOPED_TRACE(signal);
     const auto recording = dir.path() / (signal + ".txt");
+    const std::string underWay = "[ -n \"$(cat '" + dir.path().string() + "'/" + signal +
+                                 ".txt.tmp* 2>/dev/null)\" ]";
     const Result r = RunApp("--record '" + recording.string() + "' " + Common() +
-                            " >/dev/null 2>&1 & pid=$!; n=0; while ! ls '" + dir.path().string() +
-                            "' | grep -q '^" + signal + ".txt.tmp' && [ $n -lt 600 ]; do " +
-                            "sleep 0.1; n=$((n+1)); done; sleep 1; kill -" + signal +
-                            " $pid; wait $pid; echo status=$?");
+                            " >/dev/null 2>&1 & pid=$!; n=0; while ! " + underWay +
+                            " && [ $n -lt 600 ]; do sleep 0.1; n=$((n+1)); done; sleep 1; kill -" +
+                            signal + " $pid; wait $pid; echo status=$?");
     EXPECT_NE(r.out.find("status=0"), std::string::npos) << r.out;
     const std::string written = ReadText(recording);
     EXPECT_EQ(written.rfind("# recorded on a 720x1280 screen at 60 fps", 0), 0u) << written;
