@@ -30,8 +30,10 @@ std::string CommitFile(const fs::path& temp, const fs::path& path) {
   std::error_code ec;
   fs::rename(temp, path, ec);
   if (ec) {
+    // The rename's reason, before the clean-up's own result takes its place.
+    const std::string why = ec.message();
     fs::remove(temp, ec);
-    return Cat({"cannot move ", temp.string(), " into place: ", ec.message()});
+    return Cat({"cannot move ", temp.string(), " into place: ", why});
   }
   return {};
 }

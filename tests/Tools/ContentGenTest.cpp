@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 
+#include "ContentGen/Files.h"
 #include "ContentGen/Font.h"
 #include "ContentGen/Generator.h"
 #include "ContentGen/Json.h"
@@ -531,6 +532,18 @@ TEST(ContentFallbacks, NoSpeechProgramGivesASoundOfTheSameRoleAndNoFontStillDraw
   float ink = 0;
   for (float a : label.alpha) ink += a;
   EXPECT_GT(ink, 40.0f);
+}
+
+// A file that cannot be moved into place says why: the rename's own reason, not the result of
+// cleaning up after it.
+TEST(ContentFiles, AFileThatCannotBeMovedIntoPlaceSaysWhy) {
+  const fs::path dir =
+      fs::temp_directory_path() / ("contentgen-commit-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const std::string said = contentgen::CommitFile(dir / "gone.part", dir / "gone");
+  EXPECT_NE(said.find("cannot move "), std::string::npos) << said;
+  EXPECT_NE(said.find("No such file or directory"), std::string::npos) << said;
+  fs::remove_all(dir);
 }
 
 }  // namespace
