@@ -86,24 +86,17 @@ struct MixWatch {
   }
 };
 
-bool PointOn(eng::AppSession& session, const std::string& path, int width, int height, int& x,
-             int& y) {
-  eng::GameObject* target = session.scene() ? session.scene()->FindPath(path) : nullptr;
-  if (!target) return false;
-  long sx = 0, sy = 0, hits = 0;
-  for (int py = 2; py < height; py += 4)
-    for (int px = 2; px < width; px += 4)
-      for (eng::GameObject* o = session.scene()->System<eng::EventSystem>().HitTestAt(px, py); o;
-           o = o->parent())
-        if (o == target) {
-          sx += px;
-          sy += py;
-          ++hits;
-          break;
-        }
-  if (hits == 0) return false;
-  x = static_cast<int>(sx / hits);
-  y = static_cast<int>(sy / hits);
+// Where a finger presses `path` now: the middle of where a touch reaches it. One draw list
+// for all its points, so that aiming costs the frame loop nothing a person would notice (a
+// hit test of its own for each point of a fine scan held the loop for a second at a time,
+// and the tap waiting on it).
+bool PointOn(eng::AppSession& session, const std::string& path, int& x, int& y) {
+  eng::Scene* scene = session.scene();
+  eng::GameObject* target = scene ? scene->FindPath(path) : nullptr;
+  eng::Vec2 middle;
+  if (!target || !scene->System<eng::EventSystem>().TouchReaches(*target, &middle)) return false;
+  x = static_cast<int>(middle.x);
+  y = static_cast<int>(middle.y);
   return true;
 }
 
@@ -178,14 +171,13 @@ void BM_TransformingMinute(benchmark::State& state) {
       watch.mixedAtNs = 0;
       watch.target = frame;
     };
-    const eng::ScreenInfo screen = platform.screen();
     std::atomic<int> tapX{-1}, tapY{-1};
     std::atomic<bool> ending{false};
     // The device answers a press only once its transformation is over: taps wait for that, as
     // a person waits for the figure, so that every tap is answered by its sound.
     std::atomic<bool> answers{true};
     int x = 0, y = 0;
-    if (PointOn(session, "/Canvas/OpenDevice", screen.width, screen.height, x, y)) {
+    if (PointOn(session, "/Canvas/OpenDevice", x, y)) {
       tapX = x;
       tapY = y;
     }
@@ -220,7 +212,7 @@ void BM_TransformingMinute(benchmark::State& state) {
     while (Ms(Clock::now() - started) < roundSeconds * 1000) {
       // Once the device is open, the taps go to its button.
       if (!aimed && Ms(Clock::now() - started) > 3000 &&
-          PointOn(session, "/World/Device/Img/Button", screen.width, screen.height, x, y)) {
+          PointOn(session, "/World/Device/Img/Button", x, y)) {
         tapX = x;
         tapY = y;
         aimed = true;

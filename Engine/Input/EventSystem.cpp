@@ -87,7 +87,7 @@ GameObject* EventSystem::HitTestAt(float x, float y) {
   return eng::HitTestAt(scene_, hitList_, {x, y}).object;
 }
 
-bool EventSystem::TouchReaches(const GameObject& target) {
+bool EventSystem::TouchReaches(const GameObject& target, Vec2* middle) {
   if (!target.IsAlive() || !target.activeInHierarchy()) return false;
   Vec2 c[4];
   const bool isUi = target.GetComponent<RectTransform>() || Canvas::Of(&target);
@@ -97,16 +97,23 @@ bool EventSystem::TouchReaches(const GameObject& target) {
   // A grid over the place, so that a target partly off the screen or partly covered is
   // still found where a finger would find it.
   constexpr float kAt[] = {0.1f, 0.3f, 0.5f, 0.7f, 0.9f};
+  Vec2 sum{0, 0};
+  int hits = 0;
   for (float u : kAt) {
     for (float v : kAt) {
       const Vec2 top{c[0].x + u * (c[1].x - c[0].x), c[0].y + u * (c[1].y - c[0].y)};
       const Vec2 bottom{c[3].x + u * (c[2].x - c[3].x), c[3].y + u * (c[2].y - c[3].y)};
       const Vec2 p{top.x + v * (bottom.x - top.x), top.y + v * (bottom.y - top.y)};
       if (p.x < 0 || p.y < 0 || p.x >= screen.width || p.y >= screen.height) continue;
-      if (IsOrUnder(eng::HitTestAt(scene_, hitList_, p).object, target)) return true;
+      if (!IsOrUnder(eng::HitTestAt(scene_, hitList_, p).object, target)) continue;
+      if (!middle) return true;
+      sum = {sum.x + p.x, sum.y + p.y};
+      ++hits;
     }
   }
-  return false;
+  if (hits == 0) return false;
+  *middle = {sum.x / static_cast<float>(hits), sum.y / static_cast<float>(hits)};
+  return true;
 }
 
 void EventSystem::Step() {

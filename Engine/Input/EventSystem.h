@@ -65,8 +65,9 @@ class EventSystem : public SceneSystem {
   GameObject* HitTestAt(float x, float y);
   // Whether a finger could press `target` now: somewhere on its place on the screen (its
   // rectangle, or its collider's box as the main camera maps it) a touch would reach it or
-  // what lies under it. Off the screen, hidden or covered: no.
-  bool TouchReaches(const GameObject& target);
+  // what lies under it. Off the screen, hidden or covered: no. With `middle`, also where to
+  // press it: the middle of the points of its place where a touch reaches it.
+  bool TouchReaches(const GameObject& target, Vec2* middle = nullptr);
 
   // Told of every control and 2D-collider object that input reaches, just before it acts:
   // a button's completed click, a toggle's tap, a slider's drag, the beginning of a press on

@@ -144,6 +144,19 @@ bool ResourceStore::Exists(std::string_view path, AssetKind kind) const {
   return Find(path, kind) != nullptr;
 }
 
+bool ResourceStore::PrepareAudio(std::string_view path) const {
+  const Entry* e = Find(path, AssetKind::Audio);
+  if (!e) return false;
+  if (!loadListener_) return true;
+  AudioClip clip;
+  clip.name = NameOf(path);
+  clip.path = std::string(path);
+  clip.file = e->file;
+  clip.length = e->length;
+  loadListener_(clip, AssetKind::Audio);
+  return true;
+}
+
 std::shared_ptr<const Asset> ResourceStore::Load(std::string_view path, AssetKind kind) {
   std::shared_ptr<const Asset> asset = LoadUntraced(path, kind);
   if (asset && loadListener_) loadListener_(*asset, kind);

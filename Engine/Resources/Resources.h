@@ -75,6 +75,10 @@ class ResourceStore {
   std::shared_ptr<const DataAsset> LoadData(std::string_view path);
   // Whether something of that kind is there, without counting as a load.
   bool Exists(std::string_view path, AssetKind kind) const;
+  // Tells the load listener of a sound before anything loads it, so that a device can have
+  // it decoded by its first play; not a load (nothing counted or traced). False when there
+  // is no sound of that path.
+  bool PrepareAudio(std::string_view path) const;
 
   std::shared_ptr<LoadRequest> LoadAsync(std::string_view path, AssetKind kind, int64_t frame);
   // Completes the requests made before `frame`.

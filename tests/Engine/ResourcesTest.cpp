@@ -2,6 +2,9 @@
 // leave the root, and background loads.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "Engine/Core/Log.h"
 #include "Engine/Resources/Resources.h"
 #include "Engine/Video/MediaSystem.h"
@@ -57,6 +60,26 @@ TEST(Resources, LoadsByPathWithKindFilteringAndDots) {
   EXPECT_FALSE(store.LoadAudio("Audio/missing"));
   EXPECT_EQ(store.LoadCount("Audio/touch"), 1);
   EXPECT_EQ(store.LoadCount("Audio/missing"), 1) << "a miss is a load too";
+}
+
+// A sound had ready ahead reaches the device through the load listener with its file, yet
+// is no load: nothing counted (so a first play still loads it and is traced as a load).
+TEST(Resources, ASoundPreparedAheadReachesTheListenerWithoutALoad) {
+  test::TempDir dir;
+  ResourceStore store = OpenFixture(dir);
+  std::vector<std::string> told;
+  store.SetLoadListener([&](const Asset& asset, AssetKind kind) {
+    if (kind == AssetKind::Audio) told.push_back(asset.path + " " + asset.file);
+  });
+  EXPECT_TRUE(store.PrepareAudio("Audio/Touch"));
+  EXPECT_FALSE(store.PrepareAudio("Audio/missing"));
+  EXPECT_FALSE(store.PrepareAudio("Video/Kaelo")) << "only a sound";
+  EXPECT_FALSE(store.PrepareAudio("../escape"));
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_TRUE(told[0].starts_with("Audio/Touch ")) << told[0];
+  EXPECT_TRUE(told[0].ends_with("Audio/Touch.wav")) << told[0];
+  EXPECT_EQ(store.LoadCount("Audio/Touch"), 0);
+  EXPECT_EQ(store.TotalLoads(), 0);
 }
 
 TEST(Resources, PathsThatLeaveTheRootAreRefused) {

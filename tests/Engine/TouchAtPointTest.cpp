@@ -222,6 +222,35 @@ TEST_P(Touch, FindsTheTargetAFingerWould) {
   for (const Case& c : cases) EXPECT_EQ(HitName(c.at), c.expected) << c.what;
 }
 
+// Where a finger presses a target: the middle of the part of it a touch reaches, not of its
+// whole place.
+TEST_P(Touch, WhereToPressIsTheMiddleOfWhatATouchReaches) {
+  DrawList list;
+  BuildDrawList(*scene, list);
+  auto drawn = [&](const std::string& name) -> const GameObject& {
+    for (const DrawItem& item : list.items)
+      if (item.object->name() == name) return *item.object;
+    ADD_FAILURE() << name << " is not drawn";
+    return *list.items.front().object;
+  };
+  GameObject* pad = scene->FindPath("/Pad");
+  ASSERT_TRUE(pad);
+  Vec2 at;
+  ASSERT_TRUE(events().TouchReaches(drawn("Ok"), &at));
+  EXPECT_NEAR(at.x, At({0, 50}).x, 0.5);
+  EXPECT_NEAR(at.y, At({0, 50}).y, 0.5);
+  // The Pad's 5 x 5 points lie 230.4 reference pixels apart across and 38.4 up; the Guard
+  // button covers the three middle ones of its second column from the left (the hidden
+  // Ghost and the Label, which takes no touches, cover nothing): the middle of the other 22
+  // lies 3 x 230.4 / 22 to the right of the Pad's centre.
+  ASSERT_TRUE(events().TouchReaches(*pad, &at));
+  EXPECT_NEAR(at.x, At({3 * 230.4f / 22, -384}).x, 0.5);
+  EXPECT_NEAR(at.y, At({0, -384}).y, 0.5);
+  const Vec2 before = at;
+  EXPECT_FALSE(events().TouchReaches(drawn("Under"), &at)) << "wholly under the Cover button";
+  EXPECT_EQ(at, before) << "nowhere to press: left as it was";
+}
+
 TEST_P(Touch, PressesTakeTheSamePathAsPressesOnObjects) {
   Down({0, 50}), Up({10, 60});
   Down({0, 576}), Up({0, -384});   // the end goes to the collider that took the beginning

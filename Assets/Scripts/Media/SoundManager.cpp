@@ -38,6 +38,10 @@ void SoundManager::Awake() {
   instance = this;
   audioSource = GetComponent<eng::AudioSource>();
   dictAudio.clear();
+  if (eng::ResourceStore* store = eng::Resources())
+    for (const std::string& path : ready)
+      if (!store->PrepareAudio(path))
+        eng::Log::Warning("SoundManager: no sound \"" + path + "\" to have ready", this);
 }
 
 void SoundManager::PlaySound(const std::string& path, float volume) {
@@ -118,6 +122,7 @@ RISEEYE_REGISTER(SoundManager) {
       .Field("audioSourceBgm", &SoundManager::audioSourceBgm)
       .Field("curLength", &SoundManager::curLength)
       .Field("dictAudio", &SoundManager::dictAudio)
+      .Field("ready", &SoundManager::ready)
       .Operation("PlaySound", static_cast<void (SoundManager::*)(const std::string&, float)>(
                                   &SoundManager::PlaySound))
       .Operation("StopSound", &SoundManager::StopSound)

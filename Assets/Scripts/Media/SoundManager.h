@@ -3,6 +3,7 @@
 // cache kept for the whole run, and owns the music channel.
 #include <map>
 #include <string>
+#include <vector>
 
 #include "Engine/Audio/AudioSource.h"
 #include "Engine/Core/Behaviour.h"
@@ -16,6 +17,9 @@ class SoundManager : public eng::BehaviourOf<SoundManager> {
   eng::Ref<eng::AudioSource> audioSourceBgm;  // the music channel
   float curLength = 0;
   std::map<std::string, eng::AudioClipPtr> dictAudio;
+  // The sounds the first presses play (resource paths), had ready from the start where the
+  // sound device decodes ahead, so that not even the first press waits for its sound.
+  std::vector<std::string> ready;
 
   void Awake() override;
 
