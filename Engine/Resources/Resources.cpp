@@ -24,15 +24,22 @@ bool ParseKind(const std::string& s, AssetKind& out) {
 
 // A sprite's placement as the index gives it; anything unusable keeps the default.
 void ReadSpritePlacement(const nlohmann::json& r, Vec2& pivot, float& pixelsPerUnit) {
-  if (r.contains("pivot") && r["pivot"].is_array() && r["pivot"].size() == 2 &&
-      r["pivot"][0].is_number() && r["pivot"][1].is_number()) {
-    const Vec2 p{r["pivot"][0].get<float>(), r["pivot"][1].get<float>()};
+  if (const auto it = r.find("pivot"); it != r.end() && it->is_array() && it->size() == 2 &&
+                                       (*it)[0].is_number() && (*it)[1].is_number()) {
+    const Vec2 p{(*it)[0].get<float>(), (*it)[1].get<float>()};
     if (std::isfinite(p.x) && std::isfinite(p.y)) pivot = p;
   }
-  if (r.contains("pixelsPerUnit") && r["pixelsPerUnit"].is_number()) {
-    const float ppu = r["pixelsPerUnit"].get<float>();
+  if (const auto it = r.find("pixelsPerUnit"); it != r.end() && it->is_number()) {
+    const float ppu = it->get<float>();
     if (ppu > 0 && std::isfinite(ppu)) pixelsPerUnit = ppu;
   }
+}
+
+// An entry's member, or null where it is missing (the index is read once before the first
+// frame, so each member is looked up once).
+const nlohmann::json* Member(const nlohmann::json& r, const char* key) {
+  const auto it = r.find(key);
+  return it == r.end() ? nullptr : &*it;
 }
 
 std::string NameOf(std::string_view path) {
@@ -90,17 +97,22 @@ bool ResourceStore::Open(const std::filesystem::path& root, std::string* error) 
     if (error) *error = "the resource index " + indexPath.string() + " is damaged";
     return false;
   }
+  // Every file is relative (IsSafePath), so joining it to the root is this prefix and the file.
+  const std::string rootPrefix = (root / "").string();
   for (const auto& r : doc["resources"]) {
     AssetKind kind;
-    if (!r.is_object() || !r.contains("path") || !r["path"].is_string() || !r.contains("kind") ||
-        !r["kind"].is_string() || !ParseKind(r["kind"].get<std::string>(), kind) ||
-        !r.contains("file") || !r["file"].is_string()) {
+    const nlohmann::json* pathMember = r.is_object() ? Member(r, "path") : nullptr;
+    const nlohmann::json* kindMember = r.is_object() ? Member(r, "kind") : nullptr;
+    const nlohmann::json* fileMember = r.is_object() ? Member(r, "file") : nullptr;
+    if (!pathMember || !pathMember->is_string() || !kindMember || !kindMember->is_string() ||
+        !ParseKind(kindMember->get_ref<const std::string&>(), kind) || !fileMember ||
+        !fileMember->is_string()) {
       if (error) *error = "the resource index " + indexPath.string() + " has a bad entry";
       entries_.clear();
       return false;
     }
-    const std::string path = r["path"].get<std::string>();
-    const std::string file = r["file"].get<std::string>();
+    const std::string& path = pathMember->get_ref<const std::string&>();
+    const std::string& file = fileMember->get_ref<const std::string&>();
     if (!IsSafePath(path) || !IsSafePath(file)) {
       // Skipped, not fatal: one stray entry should not cost every other resource.
       Log::Warning("The resource index " + indexPath.string() + " has an entry that leaves the "
@@ -108,10 +120,10 @@ bool ResourceStore::Open(const std::filesystem::path& root, std::string* error) 
                    PrintableUtf8(file) + "\"");
       continue;
     }
-    Entry e{kind, (root / file).string()};
-    if (r.contains("length") && r["length"].is_number()) e.length = r["length"].get<double>();
-    if (r.contains("width") && r["width"].is_number_integer()) e.width = r["width"].get<int>();
-    if (r.contains("height") && r["height"].is_number_integer()) e.height = r["height"].get<int>();
+    Entry e{kind, rootPrefix + file};
+    if (const auto* m = Member(r, "length"); m && m->is_number()) e.length = m->get<double>();
+    if (const auto* m = Member(r, "width"); m && m->is_number_integer()) e.width = m->get<int>();
+    if (const auto* m = Member(r, "height"); m && m->is_number_integer()) e.height = m->get<int>();
     if (kind == AssetKind::Sprite) ReadSpritePlacement(r, e.pivot, e.pixelsPerUnit);
     entries_.emplace(path, std::move(e));
   }

@@ -96,6 +96,20 @@ TEST(Resources, PathsThatLeaveTheRootAreRefused) {
   EXPECT_FALSE(store.Exists("../escape", AssetKind::Audio)) << "an index entry outside the root is skipped";
 }
 
+TEST(Resources, AnEntrysFileIsJoinedToTheRootHoweverTheRootIsSpelled) {
+  test::TempDir dir;
+  OpenFixture(dir);
+  const std::filesystem::path root = dir.path();
+  for (const std::filesystem::path& spelling : {root, root / ""}) {
+    ResourceStore store;
+    std::string error;
+    ASSERT_TRUE(store.Open(spelling, &error)) << error;
+    EXPECT_EQ(store.LoadSprite("Image/Figure/feet")->file, (root / "Image/Figure/feet.png").string())
+        << spelling;
+    EXPECT_EQ(store.LoadData("Data/table")->text, "{\"rows\": []}") << spelling;
+  }
+}
+
 TEST(Resources, MissingOrDamagedIndexIsReported) {
   test::TempDir dir;
   ResourceStore store;
