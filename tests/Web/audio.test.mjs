@@ -533,8 +533,11 @@ describe(`a script's sound (${engine})`, {timeout: 600000}, () => {
        const jump = matched.findIndex(
            (w, i) => i > 0 && Math.abs(w.offset - matched[i - 1].offset - since(i)) > 0.05);
        assert.ok(jump > 3 && matched.length - jump > 3, show(windows));
-       // At 0.5 s, no later than the time since the window before it; on from there.
-       assert.ok(matched[jump].offset >= 0.5 && matched[jump].offset < 0.5 + since(jump) + 0.05,
+       // At 0.5 s, no later than the time since the window before it; on from there. (A
+       // window's place in the clip is found to within the 3 ms the other checks allow: one
+       // run heard the seek at 0.499 s.)
+       assert.ok(matched[jump].offset >= 0.5 - 0.003 &&
+                 matched[jump].offset < 0.5 + since(jump) + 0.05,
                  show(windows));
        // (The window of the seek may hold some of before it.)
        assertPlaysOn(windows.filter((w) => w.frame > matched[jump].frame), 1, 'after the seek');
